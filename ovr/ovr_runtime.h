@@ -1,0 +1,49 @@
+// The narrow boundary between the client layer and a runtime library. A runtime exports
+// `vireo_runtime_version` (must equal VIREO_RUNTIME_VERSION) and `vireo_runtime_get`, which
+// hands back its table of operations. Each entry mirrors the operation of ovr.h of the same name.
+#ifndef VIREO_OVR_RUNTIME_H
+#define VIREO_OVR_RUNTIME_H
+
+#include "ovr.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VIREO_RUNTIME_VERSION 1u
+
+typedef struct vireo_runtime {
+    ovrBool (*initialize)(const ovrInitParams* params);
+    void (*shutdown)(void);
+    ovrHmd (*create)(int index);
+    ovrHmd (*create_debug)(ovrHmdType type);
+    void (*destroy)(ovrHmd hmd);
+    ovrBool (*configure_tracking)(ovrHmd hmd, unsigned int supported, unsigned int required);
+    void (*recenter_pose)(ovrHmd hmd);
+    void (*set_enabled_caps)(ovrHmd hmd, unsigned int caps);
+    ovrSizei (*get_fov_texture_size)(ovrHmd hmd, ovrEyeType eye, ovrFovPort fov, float density);
+    ovrBool (*configure_rendering)(ovrHmd hmd, const ovrRenderAPIConfig* config, unsigned int distortion_caps,
+                                   const ovrFovPort fov[2], ovrEyeRenderDesc desc[2]);
+    ovrFrameTiming (*begin_frame)(ovrHmd hmd, unsigned int frame_index);
+    ovrPosef (*get_hmd_pose_per_eye)(ovrHmd hmd, ovrEyeType eye);
+    void (*end_frame)(ovrHmd hmd, const ovrPosef pose[2], const ovrTexture texture[2]);
+    float (*get_float)(ovrHmd hmd, const char* name, float default_value);
+    void (*get_hsw_display_state)(ovrHmd hmd, ovrHSWDisplayState* state);
+    ovrBool (*dismiss_hsw_display)(ovrHmd hmd);
+} vireo_runtime;
+
+// Exported by every runtime library.
+#define VIREO_RUNTIME_EXPORT __attribute__((visibility("default")))
+VIREO_RUNTIME_EXPORT extern const unsigned int vireo_runtime_version;
+VIREO_RUNTIME_EXPORT const vireo_runtime* vireo_runtime_get(unsigned int version);
+
+// Environment variable naming a runtime library to load instead of the one beside the program.
+#define VIREO_RUNTIME_ENV "VIREO_RUNTIME"
+// File name of the runtime library in the program's own folder.
+#define VIREO_RUNTIME_FILE "libvireo_runtime.so"
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
