@@ -2,7 +2,9 @@
 #include <SDL.h>
 #include <string.h>
 
+#include "distortion.h"
 #include "ovr_runtime.h"
+#include "tracker.h"
 
 struct virtual_hmd {
     ovrHmdDesc desc;
@@ -10,6 +12,10 @@ struct virtual_hmd {
 };
 
 static bool initialized;
+
+const lens_model vhmd_lens = {
+    {0.795f, 0.103f, -0.145f, 0.247f}, {0.985f, 1.0f, 1.015f}, 480, 1.0735f, {{496, 540}, {464, 540}}, {960, 1080},
+};
 
 static ovrBool rt_initialize(const ovrInitParams*)
 {
@@ -20,6 +26,8 @@ static ovrBool rt_initialize(const ovrInitParams*)
 static void rt_shutdown(void) { initialized = false; }
 
 static ovrHmd rt_create(int) { return nullptr; }
+
+static virtual_hmd* vhmd(ovrHmd hmd) { return (virtual_hmd*)hmd->Handle; }
 
 static ovrHmd rt_create_debug(ovrHmdType type)
 {
@@ -38,22 +46,24 @@ static ovrHmd rt_create_debug(ovrHmdType type)
         d.EyeRenderOrder[eye] = (ovrEyeType)eye;
     }
     v->hsw_shown = true;
+    tracker_start();
     return &v->desc;
 }
-
-static virtual_hmd* vhmd(ovrHmd hmd) { return (virtual_hmd*)hmd->Handle; }
 
 static void rt_destroy(ovrHmd hmd) { delete vhmd(hmd); }
 
 static ovrBool rt_configure_tracking(ovrHmd, unsigned int, unsigned int) { return ovrTrue; }
-static void rt_recenter_pose(ovrHmd) {}
+static void rt_recenter_pose(ovrHmd) { tracker_recenter(); }
 static void rt_set_enabled_caps(ovrHmd, unsigned int) {}
 
 static ovrSizei rt_get_fov_texture_size(ovrHmd, ovrEyeType, ovrFovPort, float) { return {1182, 1464}; }
 
-static ovrBool rt_configure_rendering(ovrHmd, const ovrRenderAPIConfig*, unsigned int, const ovrFovPort*,
-                                      ovrEyeRenderDesc* desc)
+static ovrBool rt_configure_rendering(ovrHmd, const ovrRenderAPIConfig* cfg, unsigned int caps,
+                                      const ovrFovPort* fov, ovrEyeRenderDesc* desc)
 {
+    distortion_config dc = {cfg->Header.BackBufferSize, caps, {fov[0], fov[1]}, &vhmd_lens};
+    if (!distortion_configure(dc))
+        return ovrFalse;
     for (int eye = 0; eye < 2; eye++)
         desc[eye].HmdToEyeViewOffset = {eye == 0 ? 0.032f : -0.032f, 0, 0};
     return ovrTrue;
@@ -61,10 +71,13 @@ static ovrBool rt_configure_rendering(ovrHmd, const ovrRenderAPIConfig*, unsigne
 
 static ovrFrameTiming rt_begin_frame(ovrHmd, unsigned int) { return ovrFrameTiming{}; }
 
-static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd, ovrEyeType) { return {{0, 0, 0, 1}, {0, 0, 0}}; }
+static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd, ovrEyeType) { return tracker_pose(runtime_clock()); }
 
-static void rt_end_frame(ovrHmd, const ovrPosef*, const ovrTexture*)
+static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex)
 {
+    ovrQuatf warp[2];
+    bool warped = tracker_timewarp(pose, warp);
+    distortion_present(tex, warped ? warp : nullptr, vhmd(hmd)->hsw_shown);
     if (SDL_Window* win = SDL_GL_GetCurrentWindow())
         SDL_GL_SwapWindow(win);
 }
