@@ -58,6 +58,8 @@ __attribute__((format(printf, 1, 2))) static void record(const char* fmt, ...)
     va_end(ap);
     log_text += line;
     log_text += '\n';
+    if (settings.on_call)
+        settings.on_call(line, settings.on_call_user);
     if (const char* path = getenv("VIREO_RECORDER_LOG")) {
         if (FILE* f = fopen(path, "a")) {
             fprintf(f, "%s\n", line);
@@ -74,7 +76,9 @@ static ovrHmd make_hmd(ovrHmdType type)
     desc.ProductName = "Stand-in HMD";
     desc.HmdCaps = settings.hmd_caps;
     for (int eye = 0; eye < 2; eye++) {
-        desc.DefaultEyeFov[eye] = {1, 1, 1, 1};
+        const ovrFovPort& f = settings.fov[eye];
+        bool set = f.UpTan != 0 || f.DownTan != 0 || f.LeftTan != 0 || f.RightTan != 0;
+        desc.DefaultEyeFov[eye] = set ? f : ovrFovPort{1, 1, 1, 1};
         desc.MaxEyeFov[eye] = desc.DefaultEyeFov[eye];
         desc.EyeRenderOrder[eye] = settings.order[eye];
     }

@@ -26,6 +26,11 @@ struct recorder_settings {
     float eye_height;
     ovrBool hsw_displayed;     // warning shown until dismissed (default yes)
     int frame_delay_ms;        // sleep in the frame end, so key presses can pile up in one queue
+    ovrFovPort fov[2];         // default field of view per eye (default all tangents 1; an all-zero entry keeps that)
+    // Called with each log line as it is recorded, before the call answers (default none): lets an
+    // in-process test look at the program's OpenGL state at that moment of the frame.
+    void (*on_call)(const char* line, void* user);
+    void* on_call_user;
 };
 
 // The live settings; changes apply to later calls.
