@@ -3,50 +3,227 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
+#include <assert.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VIREO_FILTER_X86 1
+#endif
 
 SDL_Surface* texture1;
 SDL_Surface* surface;
 unsigned int texture_1_id;
 
-static SDL_Surface* load_bitmap()
+// Filter, OpenGL and the pixel index all count in int, so the whole surface must fit one.
+static bool usable_size(const SDL_Surface* s)
 {
-    SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromFile("tex.bmp", "rb"), 1);
-    if (!s) {
-        fputs("Error loading bitmap.\n", stderr);
-        exit(0);
+    return s->w > 0 && s->h > 0 && (uint64_t)s->w * (uint64_t)s->h * 4 <= INT_MAX;
+}
+
+SDL_Surface* read_bitmap(SDL_RWops* rw)
+{
+    SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
+    if (!loaded)
+        return nullptr;
+    // The size is checked before converting, so a huge bitmap of few bits per pixel is not
+    // followed by an allocation four times its own.
+    if (!usable_size(loaded)) {
+        SDL_FreeSurface(loaded);
+        return nullptr;
     }
+    SDL_Surface* s = loaded;
+    if (loaded->format->BytesPerPixel != 4) {
+        s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGRA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!s)
+            return nullptr;
+    }
+    // Filter walks the pixels as one packed run; a padded row would put it out of step.
+    if (s->pitch != 4 * s->w || !s->pixels) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+[[noreturn]] static void refuse_bitmap()
+{
+    fputs("Error loading bitmap.\n", stderr);
+    exit(0);
+}
+
+static SDL_Surface* load_tex_bmp()
+{
+    SDL_Surface* s = read_bitmap(SDL_RWFromFile("tex.bmp", "rb"));
+    if (!s)
+        refuse_bitmap();
     return s;
 }
 
 void load_surfaces()
 {
-    texture1 = load_bitmap();
+    texture1 = load_tex_bmp();
     glGenTextures(1, &texture_1_id);
     glBindTexture(GL_TEXTURE_2D, texture_1_id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture1->w, texture1->h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  texture1->pixels);
-    surface = load_bitmap();
+    surface = load_tex_bmp();
+    // The file may have been replaced between the reads; Filter needs both the same size.
+    if (surface->w != texture1->w || surface->h != texture1->h)
+        refuse_bitmap();
+}
+
+// One colour byte: the product truncated toward zero, then its low 8 bits.
+static inline uint8_t scaled(uint8_t v, float factor)
+{
+    return (uint8_t)(int32_t)((float)v * factor);
+}
+
+static void filter_tail(uint8_t* dst, const uint8_t* src, size_t pixels, float factor)
+{
+    for (size_t i = 0; i < pixels * 4; i += 4) {
+        dst[i] = scaled(src[i], factor);
+        dst[i + 1] = scaled(src[i + 1], factor);
+        dst[i + 2] = scaled(src[i + 2], factor);
+    }
+}
+
+// Each of the 256 byte values is multiplied once, then every colour byte is a lookup.
+static void filter_portable(uint8_t* dst, const uint8_t* src, size_t pixels, float factor)
+{
+    uint8_t table[256];
+    for (int v = 0; v < 256; v++)
+        table[v] = scaled((uint8_t)v, factor);
+    for (size_t i = 0; i < pixels * 4; i += 4) {
+        dst[i] = table[src[i]];
+        dst[i + 1] = table[src[i + 1]];
+        dst[i + 2] = table[src[i + 2]];
+    }
+}
+
+#ifdef VIREO_FILTER_X86
+// The vector paths widen bytes to 32-bit lanes, multiply as single-precision floats and truncate
+// (the same IEEE operations as the per-byte form, hence the same results), mask each product to
+// its low 8 bits and narrow again. The in-lane unpacks and packs undo each other, so the bytes
+// come back in order. Byte 3 is taken back from dst.
+static void filter_sse2(uint8_t* dst, const uint8_t* src, size_t pixels, float factor)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low8 = _mm_set1_epi16(0xff);
+    const __m128i byte3 = _mm_set1_epi32((int)0xff000000u);
+    const __m128 f = _mm_set1_ps(factor);
+    size_t blocks = pixels / 4;
+    for (size_t b = 0; b < blocks; b++, src += 16, dst += 16) {
+        __m128i s = _mm_loadu_si128((const __m128i*)src);
+        __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
+        __m128i p0 = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), f));
+        __m128i p1 = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)), f));
+        __m128i p2 = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), f));
+        __m128i p3 = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)), f));
+        __m128i w0 = _mm_and_si128(_mm_packs_epi32(p0, p1), low8);
+        __m128i w1 = _mm_and_si128(_mm_packs_epi32(p2, p3), low8);
+        __m128i out = _mm_packus_epi16(w0, w1);
+        __m128i d = _mm_loadu_si128((const __m128i*)dst);
+        out = _mm_or_si128(_mm_andnot_si128(byte3, out), _mm_and_si128(byte3, d));
+        _mm_storeu_si128((__m128i*)dst, out);
+    }
+    filter_tail(dst, src, pixels % 4, factor);
+}
+
+__attribute__((target("avx2"))) static void filter_avx2(uint8_t* dst, const uint8_t* src, size_t pixels,
+                                                        float factor)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low8 = _mm256_set1_epi16(0xff);
+    const __m256i byte3 = _mm256_set1_epi32((int)0xff000000u);
+    const __m256 f = _mm256_set1_ps(factor);
+    size_t blocks = pixels / 8;
+    for (size_t b = 0; b < blocks; b++, src += 32, dst += 32) {
+        __m256i s = _mm256_loadu_si256((const __m256i*)src);
+        __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
+        __m256i p0 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(lo, zero)), f));
+        __m256i p1 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(lo, zero)), f));
+        __m256i p2 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(hi, zero)), f));
+        __m256i p3 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(hi, zero)), f));
+        __m256i w0 = _mm256_and_si256(_mm256_packs_epi32(p0, p1), low8);
+        __m256i w1 = _mm256_and_si256(_mm256_packs_epi32(p2, p3), low8);
+        __m256i out = _mm256_packus_epi16(w0, w1);
+        __m256i d = _mm256_loadu_si256((const __m256i*)dst);
+        out = _mm256_blendv_epi8(out, d, byte3);
+        _mm256_storeu_si256((__m256i*)dst, out);
+    }
+    filter_tail(dst, src, pixels % 8, factor);
+}
+#endif
+
+const char* filter_path_name(filter_path path)
+{
+    static const char* const names[FILTER_PATH_COUNT] = {"portable", "sse2", "avx2"};
+    return path < FILTER_PATH_COUNT ? names[path] : "unknown";
+}
+
+bool filter_path_available(filter_path path)
+{
+#ifdef VIREO_FILTER_X86
+    if (path == FILTER_SSE2)
+        return true;
+    if (path == FILTER_AVX2)
+        return __builtin_cpu_supports("avx2");
+#endif
+    return path == FILTER_PORTABLE;
+}
+
+void filter_pixels_by(filter_path path, uint8_t* dst, const uint8_t* src, size_t pixels, float factor)
+{
+    assert(filter_path_available(path) && "filter path not available on this processor");
+    // Products must stay within the 16-bit lanes the vector paths narrow through.
+    assert(factor >= 0.0f && factor <= 64.0f && "brightness factor out of range");
+    switch (path) {
+#ifdef VIREO_FILTER_X86
+    case FILTER_SSE2:
+        filter_sse2(dst, src, pixels, factor);
+        return;
+    case FILTER_AVX2:
+        filter_avx2(dst, src, pixels, factor);
+        return;
+#endif
+    default:
+        filter_portable(dst, src, pixels, factor);
+        return;
+    }
+}
+
+static filter_path fastest_filter_path()
+{
+    for (int p = FILTER_PATH_COUNT - 1; p > FILTER_PORTABLE; p--)
+        if (filter_path_available((filter_path)p))
+            return (filter_path)p;
+    return FILTER_PORTABLE;
+}
+
+void filter_pixels(uint8_t* dst, const uint8_t* src, size_t pixels, float factor)
+{
+    static const filter_path path = fastest_filter_path();
+    filter_pixels_by(path, dst, src, pixels, factor);
 }
 
 void Filter()
 {
     static float alpha = 1.0f;
+    assert(texture1->w == surface->w && texture1->h == surface->h && "surfaces differ in size");
     SDL_LockSurface(texture1);
     SDL_LockSurface(surface);
-    unsigned char* dst = (unsigned char*)texture1->pixels;
-    const unsigned char* src = (const unsigned char*)surface->pixels;
-    for (int r = 0; r < texture1->h; r++)
-        for (int c = 0; c < texture1->w; c++) {
-            uint32_t p = (uint32_t)(r * texture1->w + c) * 4;
-            for (int b = 0; b < 3; b++)
-                dst[p + b] = (unsigned char)(int)((float)src[p + b] * alpha);
-        }
+    filter_pixels((uint8_t*)texture1->pixels, (const uint8_t*)surface->pixels,
+                  (size_t)texture1->w * (size_t)texture1->h, alpha);
     SDL_UnlockSurface(texture1);
     SDL_UnlockSurface(surface);
+    // Accumulated, never recomputed from a frame count: the drift below the decimal steps is
+    // part of the ramp's look and of its 301-frame cycle.
     float next = alpha + 0.01f;
     alpha = next > 4.0f ? 1.0f : next;
 }
@@ -56,6 +233,8 @@ void update_surfaces()
     Filter();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture_1_id);
+    // GL_RGBA here, unlike the GL_BGRA of the creation: byte 0 goes to red, so the room shows the
+    // bitmap with red and blue exchanged.
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture1->w, texture1->h, GL_RGBA, GL_UNSIGNED_BYTE,
                     texture1->pixels);
     glDisable(GL_TEXTURE_2D);
