@@ -1,18 +1,445 @@
-// Presentation of the eye images; for now a plain copy of each eye's viewport into its half.
+// The distortion pass: one full-window shader pass per eye half that looks each panel pixel up in
+// the eye image through the lens (per colour channel), turned by time warp, with the warning panel
+// head-locked over it. It shares the program's OpenGL context, so it saves what it changes.
 #include "distortion.h"
 
 #include <GL/glew.h>
+#include <SDL.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "distortion_map.h"
+#include "hsw.h"
 
 static distortion_config config;
 static bool configured;
 
+// Made on the first present, with the program's context current; `tried` keeps a failure from
+// being retried (and reported) on every frame.
+static struct {
+    bool tried;
+    SDL_GLContext context;
+    GLuint program;     // 0: present undistorted copies instead
+    GLuint sampler;     // linear, clamped: the eye texture's own parameters stay the program's
+    GLuint panel_tex;
+    float panel_aspect; // panel height over width
+    GLuint copy_fbo;    // read framebuffer of the undistorted copy
+    GLint u_origin, u_px_scale, u_center, u_unit_px, u_k, u_chroma, u_warp, u_uv_scale, u_uv_offset;
+    GLint u_viewport, u_clamp, u_show_panel, u_panel_rect, u_eye_image, u_panel;
+} gl;
+
+static const char* const vertex_source = R"(#version 120
+void main() { gl_Position = gl_Vertex; }
+)";
+
+// Mirrors lens_tangent and distortion_uv of distortion_map.h; keep the two in step.
+static const char* const fragment_source = R"(#version 120
+uniform sampler2D eye_image;
+uniform sampler2D panel;
+uniform vec2 origin;       // window pixel of the eye half's bottom-left corner
+uniform vec2 px_scale;     // panel pixels per window pixel
+uniform vec2 center;       // lens centre, panel pixels of the eye half
+uniform float unit_px;     // panel pixels per lens unit
+uniform vec4 k;            // scale(r) = k.x + k.y r + k.z r^2 + k.w r^3
+uniform vec3 chroma;       // channel factors times the tangent per lens unit
+uniform mat3 warp;         // time warp rotation of the view direction
+uniform vec2 uv_scale;     // tangent to 0..1 across the eye image
+uniform vec2 uv_offset;
+uniform vec4 viewport;     // the eye image in texture coordinates: x, y, width, height
+uniform vec4 clamp_rect;   // texture coordinates kept half a texel inside the viewport
+uniform float show_panel;
+uniform vec4 panel_rect;   // the warning panel in tangents: left, bottom, right, top
+
+vec4 look_up(vec2 t)
+{
+    vec4 c = vec4(0.0);
+    vec3 d = warp * vec3(t, -1.0);
+    if (d.z < 0.0) {
+        vec2 uv = d.xy / -d.z * uv_scale + uv_offset;
+        if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
+            c = texture2D(eye_image, clamp(viewport.xy + uv * viewport.zw, clamp_rect.xy, clamp_rect.zw));
+    }
+    if (show_panel > 0.5) {
+        vec2 p = (t - panel_rect.xy) / (panel_rect.zw - panel_rect.xy);
+        if (all(greaterThanEqual(p, vec2(0.0))) && all(lessThanEqual(p, vec2(1.0)))) {
+            vec4 w = texture2D(panel, vec2(p.x, 1.0 - p.y));
+            c = mix(c, w, w.a);
+        }
+    }
+    return c;
+}
+
+void main()
+{
+    vec2 d = ((gl_FragCoord.xy - origin) * px_scale - center) / unit_px;
+    float r = length(d);
+    vec2 t = d * (k.x + r * (k.y + r * (k.z + r * k.w)));
+    gl_FragColor = vec4(look_up(t * chroma.r).r, look_up(t * chroma.g).g, look_up(t * chroma.b).b, 1.0);
+}
+)";
+
 bool distortion_configure(const distortion_config& cfg)
 {
+    if (!cfg.lens || cfg.back_buffer.w < 2 || cfg.back_buffer.h < 1)
+        return false;
     config = cfg;
     configured = true;
     return true;
 }
 
-void distortion_present(const ovrTexture[2], const ovrQuatf*, bool) {}
+// The first line of a shader or link log, so that a failure stays one line on the console.
+static void first_line(char* log)
+{
+    char* nl = strchr(log, '\n');
+    if (nl)
+        *nl = 0;
+}
 
-void distortion_shutdown() { configured = false; }
+static GLuint compile(GLenum type, const char* source, char* log, int log_size)
+{
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (ok)
+        return s;
+    glGetShaderInfoLog(s, log_size, nullptr, log);
+    glDeleteShader(s);
+    return 0;
+}
+
+unsigned int distortion_build_program(const char* vs_source, const char* fs_source)
+{
+    char log[512] = "no log";
+    GLuint vs = compile(GL_VERTEX_SHADER, vs_source, log, sizeof log);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fs_source, log, sizeof log) : 0;
+    GLuint prog = 0;
+    if (vs && fs) {
+        prog = glCreateProgram();
+        glAttachShader(prog, vs);
+        glAttachShader(prog, fs);
+        glLinkProgram(prog);
+        GLint ok = 0;
+        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glGetProgramInfoLog(prog, sizeof log, nullptr, log);
+            glDeleteProgram(prog);
+            prog = 0;
+        }
+    }
+    if (vs)
+        glDeleteShader(vs);
+    if (fs)
+        glDeleteShader(fs);
+    if (!prog) {
+        first_line(log);
+        fprintf(stderr, "vireo runtime: the distortion shader failed to build (%s); showing the eye images "
+                        "undistorted\n", log);
+    }
+    return prog;
+}
+
+static void find_uniforms(GLuint p)
+{
+    gl.u_origin = glGetUniformLocation(p, "origin");
+    gl.u_px_scale = glGetUniformLocation(p, "px_scale");
+    gl.u_center = glGetUniformLocation(p, "center");
+    gl.u_unit_px = glGetUniformLocation(p, "unit_px");
+    gl.u_k = glGetUniformLocation(p, "k");
+    gl.u_chroma = glGetUniformLocation(p, "chroma");
+    gl.u_warp = glGetUniformLocation(p, "warp");
+    gl.u_uv_scale = glGetUniformLocation(p, "uv_scale");
+    gl.u_uv_offset = glGetUniformLocation(p, "uv_offset");
+    gl.u_viewport = glGetUniformLocation(p, "viewport");
+    gl.u_clamp = glGetUniformLocation(p, "clamp_rect");
+    gl.u_show_panel = glGetUniformLocation(p, "show_panel");
+    gl.u_panel_rect = glGetUniformLocation(p, "panel_rect");
+    gl.u_eye_image = glGetUniformLocation(p, "eye_image");
+    gl.u_panel = glGetUniformLocation(p, "panel");
+}
+
+// The warning panel, set once; the caller has saved the texture binding and the unpack state.
+static void make_panel_texture()
+{
+    SDL_Surface* s = hsw_render(HSW_FONT_PATH);
+    if (!s)
+        return;
+    glGenTextures(1, &gl.panel_tex);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, gl.panel_tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, s->pitch / 4);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->w, s->h, 0, GL_BGRA, GL_UNSIGNED_BYTE, s->pixels);
+    gl.panel_aspect = (float)s->h / (float)s->w;
+    SDL_FreeSurface(s);
+}
+
+static void make_sampler()
+{
+    if (!GLEW_VERSION_3_3 && !GLEW_ARB_sampler_objects)
+        return;
+    glGenSamplers(1, &gl.sampler);
+    glSamplerParameteri(gl.sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(gl.sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(gl.sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(gl.sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// `VIREO_DISTORTION=off` asks for the undistorted copy, to look at the eye images as rendered.
+static bool distortion_wanted()
+{
+    const char* v = getenv("VIREO_DISTORTION");
+    return !(v && strcmp(v, "off") == 0);
+}
+
+static void make_resources()
+{
+    gl.tried = true;
+    gl.context = SDL_GL_GetCurrentContext();
+    if (!glCreateShader || !glBlitFramebuffer) {
+        fputs("vireo runtime: this OpenGL has no shaders or framebuffer blits; the eye images are not shown\n",
+              stderr);
+        return;
+    }
+    if (distortion_wanted())
+        gl.program = distortion_build_program(vertex_source, fragment_source);
+    if (gl.program) {
+        find_uniforms(gl.program);
+        make_sampler();
+        make_panel_texture();
+    }
+    glGenFramebuffers(1, &gl.copy_fbo);
+}
+
+// Everything the pass changes, as the program had it.
+struct saved_gl {
+    GLint program, active_texture, texture[2], sampler[2], draw_fbo, read_fbo;
+    GLint viewport[4], scissor[4], polygon_mode[2];
+    GLint unpack[6], unpack_buffer;
+    GLfloat clear_colour[4];
+    GLboolean colour_mask[4];
+    GLboolean enabled[9];
+};
+
+static const GLenum switched_off[9] = {
+    GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND, GL_SCISSOR_TEST, GL_STENCIL_TEST,
+    GL_ALPHA_TEST, GL_COLOR_LOGIC_OP, GL_FRAMEBUFFER_SRGB, GL_RASTERIZER_DISCARD,
+};
+
+static const GLenum unpack_names[6] = {
+    GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,
+    GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST,
+};
+
+static void save_gl(saved_gl& s)
+{
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.active_texture);
+    for (int unit = 0; unit < 2; unit++) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture[unit]);
+        s.sampler[unit] = 0;
+        if (GLEW_VERSION_3_3 || GLEW_ARB_sampler_objects)
+            glGetIntegerv(GL_SAMPLER_BINDING, &s.sampler[unit]);
+    }
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.draw_fbo);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.read_fbo);
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, s.scissor);
+    glGetIntegerv(GL_POLYGON_MODE, s.polygon_mode);
+    for (int i = 0; i < 6; i++)
+        glGetIntegerv(unpack_names[i], &s.unpack[i]);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &s.unpack_buffer);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clear_colour);
+    glGetBooleanv(GL_COLOR_WRITEMASK, s.colour_mask);
+    for (int i = 0; i < 9; i++)
+        s.enabled[i] = glIsEnabled(switched_off[i]);
+}
+
+static void restore_gl(const saved_gl& s)
+{
+    for (int i = 0; i < 9; i++)
+        (s.enabled[i] ? glEnable : glDisable)(switched_off[i]);
+    glColorMask(s.colour_mask[0], s.colour_mask[1], s.colour_mask[2], s.colour_mask[3]);
+    glClearColor(s.clear_colour[0], s.clear_colour[1], s.clear_colour[2], s.clear_colour[3]);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, (GLuint)s.unpack_buffer);
+    for (int i = 0; i < 6; i++)
+        glPixelStorei(unpack_names[i], s.unpack[i]);
+    // The compatibility profile keeps one mode per face; the query gives front then back.
+    glPolygonMode(GL_FRONT, (GLenum)s.polygon_mode[0]);
+    glPolygonMode(GL_BACK, (GLenum)s.polygon_mode[1]);
+    glScissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+    glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)s.read_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)s.draw_fbo);
+    for (int unit = 1; unit >= 0; unit--) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, (GLuint)s.texture[unit]);
+        if (GLEW_VERSION_3_3 || GLEW_ARB_sampler_objects)
+            glBindSampler(unit, (GLuint)s.sampler[unit]);
+    }
+    glActiveTexture((GLenum)s.active_texture);
+    glUseProgram((GLuint)s.program);
+}
+
+// The state the pass draws with: the whole back buffer, every colour written, nothing tested.
+static void set_pass_state()
+{
+    for (GLenum cap : switched_off)
+        glDisable(cap);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, config.back_buffer.w, config.back_buffer.h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+static GLuint texture_name(const ovrTexture& t) { return ((const ovrGLTexture&)t).OGL.TexId; }
+
+static bool usable(const ovrTexture& t)
+{
+    const ovrTextureHeader& h = t.Header;
+    return h.API == ovrRenderAPI_OpenGL && texture_name(t) && h.TextureSize.w > 0 && h.TextureSize.h > 0 &&
+           h.RenderViewport.Size.w > 0 && h.RenderViewport.Size.h > 0;
+}
+
+// The lens and its panel: where the eye's half is and how window pixels scale to panel pixels.
+static void set_lens_uniforms(int eye, int half_w)
+{
+    const lens_model& m = *config.lens;
+    glUniform2f(gl.u_origin, (float)(eye * half_w), 0);
+    glUniform2f(gl.u_px_scale, (float)m.eye_px[0] / (float)half_w, (float)m.eye_px[1] / (float)config.back_buffer.h);
+    glUniform2f(gl.u_center, m.center_px[eye][0], m.center_px[eye][1]);
+    glUniform1f(gl.u_unit_px, m.unit_px);
+    glUniform4f(gl.u_k, m.k[0], m.k[1], m.k[2], m.k[3]);
+    glUniform3f(gl.u_chroma, m.chroma[0] * m.tan_per_unit, m.chroma[1] * m.tan_per_unit,
+                m.chroma[2] * m.tan_per_unit);
+}
+
+// The eye image: its field of view, its viewport inside the texture and the time warp rotation.
+static void set_image_uniforms(int eye, const ovrTexture& t, const ovrQuatf* warp)
+{
+    fov_uv map = fov_to_uv(config.fov[eye]);
+    glUniform2f(gl.u_uv_scale, map.scale[0], map.scale[1]);
+    glUniform2f(gl.u_uv_offset, map.offset[0], map.offset[1]);
+    float tw = (float)t.Header.TextureSize.w, th = (float)t.Header.TextureSize.h;
+    const ovrRecti& vp = t.Header.RenderViewport;
+    glUniform4f(gl.u_viewport, vp.Pos.x / tw, vp.Pos.y / th, vp.Size.w / tw, vp.Size.h / th);
+    glUniform4f(gl.u_clamp, (vp.Pos.x + 0.5f) / tw, (vp.Pos.y + 0.5f) / th, (vp.Pos.x + vp.Size.w - 0.5f) / tw,
+                (vp.Pos.y + vp.Size.h - 0.5f) / th);
+    float m[9];
+    if (warp)
+        quat_to_mat3(warp[eye], m);
+    else
+        mat3_identity(m);
+    glUniformMatrix3fv(gl.u_warp, 1, GL_FALSE, m);
+}
+
+// The panel stands straight ahead, a tangent of 0.5 to either side, as tall as its image asks.
+static void set_panel_uniforms(bool show)
+{
+    bool on = show && gl.panel_tex;
+    glUniform1f(gl.u_show_panel, on ? 1.0f : 0.0f);
+    float half_h = 0.5f * gl.panel_aspect;
+    glUniform4f(gl.u_panel_rect, -0.5f, -half_h, 0.5f, half_h);
+}
+
+static void draw_eye(int eye, const ovrTexture& t, const ovrQuatf* warp, bool show_warning)
+{
+    int half_w = config.back_buffer.w / 2;
+    glViewport(eye * half_w, 0, half_w, config.back_buffer.h);
+    set_lens_uniforms(eye, half_w);
+    set_image_uniforms(eye, t, warp);
+    set_panel_uniforms(show_warning);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_name(t));
+    glRectf(-1, -1, 1, 1);
+}
+
+static void distort_eyes(const ovrTexture eye_texture[2], const ovrQuatf* warp, bool show_warning)
+{
+    glUseProgram(gl.program);
+    glUniform1i(gl.u_eye_image, 0);
+    glUniform1i(gl.u_panel, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, gl.panel_tex);
+    for (int unit = 0; unit < 2 && gl.sampler; unit++)
+        glBindSampler(unit, unit == 0 ? gl.sampler : 0);
+    for (int eye = 0; eye < 2; eye++)
+        if (usable(eye_texture[eye]))
+            draw_eye(eye, eye_texture[eye], warp, show_warning);
+}
+
+// Without the shader: each eye's viewport scaled into its half, and the warning as a plain panel.
+static void copy_eyes(const ovrTexture eye_texture[2], bool show_warning)
+{
+    int half_w = config.back_buffer.w / 2, h = config.back_buffer.h;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.copy_fbo);
+    for (int eye = 0; eye < 2; eye++) {
+        if (!usable(eye_texture[eye]))
+            continue;
+        const ovrRecti& vp = eye_texture[eye].Header.RenderViewport;
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               texture_name(eye_texture[eye]), 0);
+        if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            glBlitFramebuffer(vp.Pos.x, vp.Pos.y, vp.Pos.x + vp.Size.w, vp.Pos.y + vp.Size.h, eye * half_w, 0,
+                              (eye + 1) * half_w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+    // Detached again, so that the program's texture is not left attached to a framebuffer of ours.
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    if (!show_warning)
+        return;
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(hsw_background.r / 255.0f, hsw_background.g / 255.0f, hsw_background.b / 255.0f, 1);
+    for (int eye = 0; eye < 2; eye++) {
+        glScissor(eye * half_w + half_w / 4, h / 3, half_w / 2, h / 3);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+void distortion_present(const ovrTexture eye_texture[2], const ovrQuatf* warp, bool show_warning)
+{
+    if (!configured || !eye_texture)
+        return;
+    saved_gl saved;
+    save_gl(saved);
+    if (!gl.tried)
+        make_resources();
+    if (gl.copy_fbo) {
+        set_pass_state();
+        if (gl.program)
+            distort_eyes(eye_texture, warp, show_warning);
+        else
+            copy_eyes(eye_texture, show_warning);
+    }
+    restore_gl(saved);
+}
+
+void distortion_shutdown()
+{
+    configured = false;
+    // Objects of a context that is still current are deleted; those of a gone context went with it.
+    if (gl.tried && gl.context && gl.context == SDL_GL_GetCurrentContext()) {
+        if (gl.program)
+            glDeleteProgram(gl.program);
+        if (gl.sampler)
+            glDeleteSamplers(1, &gl.sampler);
+        if (gl.panel_tex)
+            glDeleteTextures(1, &gl.panel_tex);
+        if (gl.copy_fbo)
+            glDeleteFramebuffers(1, &gl.copy_fbo);
+    }
+    memset(&gl, 0, sizeof gl);
+}

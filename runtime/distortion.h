@@ -1,6 +1,10 @@
 // The distortion renderer: shows each eye's image through its lens in the window's back buffer,
 // with the health-and-safety warning over it while shown. It shares the program's OpenGL
 // context, so it restores every piece of state it changes.
+//
+// Distortion capability bits: time warp (0x02) is honoured whenever the frame end passes warp
+// rotations; overdrive (0x80) is accepted and does nothing, as the virtual panel has no pixel
+// response to make up for.
 #ifndef VIREO_RUNTIME_DISTORTION_H
 #define VIREO_RUNTIME_DISTORTION_H
 
@@ -14,14 +18,23 @@ struct distortion_config {
     const lens_model* lens;
 };
 
-// Called by ovrHmd_ConfigureRendering with the OpenGL context current; false when it cannot render.
+// Called by ovrHmd_ConfigureRendering with the OpenGL context current; false when it cannot render
+// (no lens, or a back buffer too small to split into two eye halves).
 bool distortion_configure(const distortion_config& cfg);
 
-// Draws both eyes into the current framebuffer 0. `warp`, when not null, holds per eye the rotation
-// (as a unit quaternion, eye space) by which to turn its image for time warp.
+// Draws both eyes into framebuffer 0: the left eye's image in the left half of the back buffer, the
+// right eye's in the right half. `warp`, when not null, holds per eye the rotation (as a unit
+// quaternion, eye space) by which to turn its view before looking it up in the image. The shader
+// and the warning panel are made on the first call; if the shader cannot be built, each eye's image
+// is copied undistorted instead (so it is with the setting VIREO_DISTORTION=off).
 void distortion_present(const ovrTexture eye_texture[2], const ovrQuatf* warp, bool show_warning);
 
-// Forgets the configuration; the OpenGL objects end with the context.
+// Forgets the configuration and the OpenGL objects of the pass (deleting them if their context is
+// current); the next present makes them anew.
 void distortion_shutdown();
+
+// Builds a shader program from its two sources; 0, and one line on standard error, when either
+// does not compile or the two do not link.
+unsigned int distortion_build_program(const char* vertex_source, const char* fragment_source);
 
 #endif

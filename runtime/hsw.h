@@ -1,0 +1,20 @@
+// The health-and-safety warning panel: its image, made once from the warning text, which the
+// distortion renderer shows head-locked in front of both eyes while the warning is displayed.
+#ifndef VIREO_RUNTIME_HSW_H
+#define VIREO_RUNTIME_HSW_H
+
+#include <SDL.h>
+
+// The font the warning is set in (Debian's fonts-dejavu-core).
+#define HSW_FONT_PATH "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+// The panel's colours (red, green, blue), also read by tests that look for the panel on screen.
+extern const SDL_Color hsw_background;  // written here, read by distortion.cpp and tests
+extern const SDL_Color hsw_border;      // written here, read by tests
+
+// Renders the opaque panel (background, border, the warning text) into a new 32-bit ARGB surface
+// that the caller frees. When the font cannot be opened it writes one line on standard error and
+// gives the same panel without text. Null only when SDL cannot allocate the surface.
+SDL_Surface* hsw_render(const char* font_path);
+
+#endif
