@@ -27,9 +27,10 @@ void Filter();
 void update_surfaces();
 
 // Reads a BMP from rw (always closed, may be null) with SDL's loader and gives a surface that
-// Filter can work on: 4 bytes per pixel, rows packed, at least one pixel, a byte count that fits
-// an int. A 32-bit bitmap is kept as the loader gave it; other depths are converted to blue,
-// green, red, alpha byte order. Null when the bitmap cannot be read or used; writes nothing.
+// Filter can work on: 4 bytes per pixel, rows packed, 1 to 16384 pixels on a side. A 32-bit bitmap
+// is kept as the loader gave it; other depths are converted to blue, green, red, alpha byte order.
+// Null, with nothing written to the console, when the bitmap cannot be read or used, including a
+// file too short for the rows its header claims (refused before anything is allocated for them).
 SDL_Surface* read_bitmap(SDL_RWops* rw);
 
 // The per-frame pass over `pixels` pixels of 4 bytes: bytes 0, 1 and 2 of each dst pixel become

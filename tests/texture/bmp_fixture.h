@@ -1,0 +1,112 @@
+// Small BMP files written by the texture tests themselves: 32, 24, 16 and 8 bits per pixel, rows
+// bottom-up or top-down, and helpers to make a header lie or a file end early.
+#ifndef VIREO_TESTS_BMP_FIXTURE_H
+#define VIREO_TESTS_BMP_FIXTURE_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+struct fixture_rgb {
+    uint8_t r, g, b;
+};
+
+// Distinct per pixel and channel, so that exchanged channels or rows read in the wrong order show.
+// A 16-bit file holds 5 bits a channel, so there each channel is 0 or 255, which every reading of
+// 5 bits gives back exactly.
+inline fixture_rgb fixture_colour(int x, int y, int bpp)
+{
+    fixture_rgb c = {(uint8_t)(40 * x + 7 * y + 1), (uint8_t)(90 + 13 * x + 29 * y), (uint8_t)(200 - 17 * x + 5 * y)};
+    if (bpp == 16) {
+        int i = x + 3 * y;
+        c = {(uint8_t)(i & 1 ? 255 : 0), (uint8_t)(i & 2 ? 255 : 0), (uint8_t)(i & 4 ? 255 : 0)};
+    }
+    return c;
+}
+
+// Byte 3 of a 32-bit file: varied and never all zero (SDL's loader treats an all-zero alpha
+// channel as absent).
+inline uint8_t fixture_alpha(int x, int y)
+{
+    return (uint8_t)(31 * x + 57 * y + 3);
+}
+
+inline void put_le16(std::vector<uint8_t>& b, uint32_t v)
+{
+    b.push_back(v & 0xff);
+    b.push_back((v >> 8) & 0xff);
+}
+
+inline void put_le32(std::vector<uint8_t>& b, uint32_t v)
+{
+    put_le16(b, v & 0xffff);
+    put_le16(b, v >> 16);
+}
+
+inline void set_le32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + i] = (v >> (8 * i)) & 0xff;
+}
+
+// Header field offsets that tests rewrite.
+enum { BMP_WIDTH_AT = 18, BMP_HEIGHT_AT = 22, BMP_BPP_AT = 28 };
+inline const size_t BMP_PIXELS_AT = 54;  // for every depth but 8, which has a palette first
+
+// An uncompressed BMP of w by h pixels (w * h at most 256 for 8 bits: one palette entry a pixel).
+inline std::vector<uint8_t> make_bmp(int w, int h, int bpp, bool top_down = false)
+{
+    const int colours = bpp == 8 ? 256 : 0;
+    const uint32_t row = (uint32_t)(w * bpp + 31) / 32 * 4;
+    const uint32_t offset = 54 + colours * 4;
+    std::vector<uint8_t> b;
+    put_le16(b, 0x4d42);  // "BM"
+    put_le32(b, offset + row * h);
+    put_le32(b, 0);
+    put_le32(b, offset);
+    put_le32(b, 40);
+    put_le32(b, w);
+    put_le32(b, top_down ? -h : h);
+    put_le16(b, 1);
+    put_le16(b, bpp);
+    put_le32(b, 0);  // uncompressed
+    put_le32(b, row * h);
+    put_le32(b, 2835);
+    put_le32(b, 2835);
+    put_le32(b, colours);
+    put_le32(b, 0);
+    for (int i = 0; i < colours; i++) {
+        fixture_rgb c = i < w * h ? fixture_colour(i % w, i / w, bpp) : fixture_rgb{0, 0, 0};
+        b.insert(b.end(), {c.b, c.g, c.r, 0});
+    }
+    for (int file_row = 0; file_row < h; file_row++) {
+        int y = top_down ? file_row : h - 1 - file_row;
+        size_t start = b.size();
+        for (int x = 0; x < w; x++) {
+            fixture_rgb c = fixture_colour(x, y, bpp);
+            if (bpp == 32)
+                b.insert(b.end(), {c.b, c.g, c.r, fixture_alpha(x, y)});
+            else if (bpp == 24)
+                b.insert(b.end(), {c.b, c.g, c.r});
+            else if (bpp == 16)
+                put_le16(b, (c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
+            else
+                b.push_back((uint8_t)(y * w + x));
+        }
+        b.resize(start + row, 0);
+    }
+    return b;
+}
+
+inline bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
+#endif
