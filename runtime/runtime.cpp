@@ -140,8 +140,11 @@ static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg,
     ovrSizei back_buffer = cfg->Header.BackBufferSize;
     distortion_config dc = {back_buffer, caps, {fov[0], fov[1]}, &vhmd_lens};
     v->configured = distortion_configure(dc);
-    if (!v->configured)
+    if (!v->configured) {
+        fprintf(stderr, "virtual HMD: cannot configure rendering: the distortion renderer cannot present into a "
+                        "%dx%d back buffer\n", back_buffer.w, back_buffer.h);
         return ovrFalse;
+    }
     v->distortion_caps = caps;
     float ipd = profile_ipd(v->profile);
     for (int eye = 0; eye < 2; eye++)

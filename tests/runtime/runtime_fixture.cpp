@@ -1,0 +1,90 @@
+// The shared set-up of the runtime tests: the runtime loaded once, an OpenGL window, the clock hook.
+#include "runtime_fixture.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define RUNTIME_PATH VIREO_BIN_DIR "/libvireo_runtime.so"
+
+const char* const runtime_settings[] = {"VIREO_EYE_HEIGHT", "VIREO_IPD",     "VIREO_HMD_EXTENDED",
+                                        "VIREO_UNPACED",    "VIREO_HSW_SECONDS", nullptr};
+
+scoped_settings::scoped_settings(std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    for (auto& v : values)
+        setenv(v.first, v.second, 1);
+}
+
+scoped_settings::~scoped_settings()
+{
+    for (int i = 0; runtime_settings[i]; i++)
+        unsetenv(runtime_settings[i]);
+}
+
+created_hmd create_hmd(std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    scoped_settings s(values);
+    testing::internal::CaptureStderr();
+    ovrHmd hmd = ovrHmd_CreateDebug(ovrHmd_PositionTracked);
+    return created_hmd{hmd, testing::internal::GetCapturedStderr()};
+}
+
+void step_clock(double dt)
+{
+    void* lib = dlopen(RUNTIME_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr) << "the runtime is not loaded";
+    auto step = (void (*)(double))dlsym(lib, "vireo_runtime_clock_step");
+    ASSERT_NE(step, nullptr) << "the runtime has no clock hook";
+    step(dt);
+    dlclose(lib);
+}
+
+ovrGLConfig gl_config(int w, int h)
+{
+    ovrGLConfig c;
+    memset(&c, 0, sizeof c);
+    c.OGL.Header.API = ovrRenderAPI_OpenGL;
+    c.OGL.Header.BackBufferSize = ovrSizei{w, h};
+    c.OGL.Header.Multisample = 1;
+    return c;
+}
+
+// The runtime loaded by the client layer from the build's run folder, on a stepped clock so no frame
+// end sleeps, with a hidden window whose OpenGL context stays current for the whole run.
+class runtime_environment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        for (int i = 0; runtime_settings[i]; i++)
+            unsetenv(runtime_settings[i]);
+        setenv("VIREO_RUNTIME", RUNTIME_PATH, 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("runtime test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        glewExperimental = GL_TRUE;
+        ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
+        ASSERT_TRUE(ovr_Initialize(nullptr));
+        // Held for the whole run, so that a test's shutdown and fresh start keep the stepped clock.
+        ASSERT_NE(dlopen(RUNTIME_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+        step_clock(0);
+    }
+    void TearDown() override
+    {
+        ovr_Shutdown();
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+private:
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+static testing::Environment* const env = testing::AddGlobalTestEnvironment(new runtime_environment);
