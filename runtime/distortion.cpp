@@ -382,7 +382,8 @@ static void distort_eyes(const ovrTexture eye_texture[2], const ovrQuatf* warp, 
             draw_eye(eye, eye_texture[eye], warp, show_warning);
 }
 
-// Without the shader: each eye's viewport scaled into its half, and the warning as a plain panel.
+// Without the shader: each eye's viewport scaled into its half (nearest texel, as a filtered blit
+// would blend in texels from beyond the viewport at its edges), and the warning as a plain panel.
 static void copy_eyes(const ovrTexture eye_texture[2], bool show_warning)
 {
     int half_w = config.back_buffer.w / 2, h = config.back_buffer.h;
@@ -395,7 +396,7 @@ static void copy_eyes(const ovrTexture eye_texture[2], bool show_warning)
                                texture_name(eye_texture[eye]), 0);
         if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
             glBlitFramebuffer(vp.Pos.x, vp.Pos.y, vp.Pos.x + vp.Size.w, vp.Pos.y + vp.Size.h, eye * half_w, 0,
-                              (eye + 1) * half_w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                              (eye + 1) * half_w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     // Detached again, so that the program's texture is not left attached to a framebuffer of ours.
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);

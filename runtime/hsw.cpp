@@ -60,6 +60,12 @@ static SDL_Surface* compose(SDL_Surface* text[3])
         SDL_BlitSurface(text[i], nullptr, s, &at);
         y += text[i]->h + gap;
     }
+    // Blending rounds the destination alpha under the glyphs down a little; the panel is opaque.
+    for (int row = 0; row < s->h; row++) {
+        Uint32* p = (Uint32*)((Uint8*)s->pixels + row * s->pitch);
+        for (int x = 0; x < s->w; x++)
+            p[x] |= 0xff000000u;
+    }
     return s;
 }
 

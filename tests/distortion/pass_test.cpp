@@ -1,0 +1,436 @@
+// The distortion pass on Mesa: what lands in the back buffer for known eye images (the mapping per
+// channel, the eye halves, black corners, colour fringes, the warning panel), the undistorted
+// fallback, and the program's OpenGL state left exactly as it was.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "distortion.h"
+#include "distortion_map.h"
+#include "hsw.h"
+#include "lens_fixture.h"
+
+namespace {
+
+const int win_w = 1920, win_h = 1080;
+const int tex_w = 1024, tex_h = 512;  // both eye images side by side, as the program keeps them
+const int vp_w = 500, vp_h = 400;
+
+SDL_Window* window;
+GLuint eye_tex;
+
+struct rgb { int r, g, b; };
+
+class Window : public testing::Environment {
+  public:
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("distortion test", 0, 0, win_w, win_h, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        ASSERT_NE(SDL_GL_CreateContext(window), nullptr) << SDL_GetError();
+        glewExperimental = 1;
+        ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
+        glGenTextures(1, &eye_tex);
+        glBindTexture(GL_TEXTURE_2D, eye_tex);
+        // Left at the default, mipmapped, minification: the pass must not depend on the program's filters.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex_w, tex_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    void TearDown() override { SDL_Quit(); }
+};
+testing::Environment* const env = testing::AddGlobalTestEnvironment(new Window);
+
+// Fills each eye's viewport with colour(eye, u, v), u and v from 0 to 1 across it at texel centres.
+void paint(const std::function<rgb(int, float, float)>& colour)
+{
+    std::vector<unsigned char> px(tex_w * tex_h * 4, 0);
+    for (int eye = 0; eye < 2; eye++)
+        for (int y = 0; y < vp_h; y++)
+            for (int x = 0; x < vp_w; x++) {
+                rgb c = colour(eye, (x + 0.5f) / vp_w, (y + 0.5f) / vp_h);
+                unsigned char* p = &px[((size_t)y * tex_w + eye * vp_w + x) * 4];
+                p[0] = (unsigned char)c.r, p[1] = (unsigned char)c.g, p[2] = (unsigned char)c.b, p[3] = 255;
+            }
+    glBindTexture(GL_TEXTURE_2D, eye_tex);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex_w, tex_h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+}
+
+void eye_records(ovrTexture out[2])
+{
+    for (int eye = 0; eye < 2; eye++) {
+        ovrGLTexture t = {};
+        t.OGL.Header.API = ovrRenderAPI_OpenGL;
+        t.OGL.Header.TextureSize = {tex_w, tex_h};
+        t.OGL.Header.RenderViewport = {{eye * vp_w, 0}, {vp_w, vp_h}};
+        t.OGL.TexId = eye_tex;
+        out[eye] = t.Texture;
+    }
+}
+
+bool configure()
+{
+    distortion_config cfg = {{win_w, win_h}, ovrDistortionCap_TimeWarp | ovrDistortionCap_Overdrive,
+                             {test_fov[0], test_fov[1]}, &test_lens};
+    return distortion_configure(cfg);
+}
+
+struct frame {
+    std::vector<unsigned char> px;
+    rgb at(int x, int y) const
+    {
+        const unsigned char* p = &px[((size_t)y * win_w + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+    int channel(int x, int y, int ch) const { return px[((size_t)y * win_w + x) * 3 + ch]; }
+};
+
+// Presents into the back buffer and reads it back before any swap.
+frame present(const ovrQuatf* warp, bool show_warning)
+{
+    ovrTexture tex[2];
+    eye_records(tex);
+    distortion_present(tex, warp, show_warning);
+    frame f;
+    f.px.resize((size_t)win_w * win_h * 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, win_w, win_h, GL_RGB, GL_UNSIGNED_BYTE, f.px.data());
+    return f;
+}
+
+class DistortionPass : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(configure()); }
+};
+
+TEST_F(DistortionPass, EveryChannelShowsWhereTheMappingSays)
+{
+    const float deg = (float)M_PI / 180;
+    // Yaw and pitch together, so that a transposed rotation would turn the wrong way.
+    ovrQuatf turn = {sinf(4 * deg), sinf(6 * deg), 0, 0};
+    turn.w = sqrtf(1 - turn.x * turn.x - turn.y * turn.y);
+    const ovrQuatf turns[2] = {turn, turn};
+    struct { const char* what; bool along_v; const ovrQuatf* warp; } cases[] = {
+        {"u ramp", false, nullptr}, {"v ramp", true, nullptr}, {"u ramp, warped", false, turns},
+        {"v ramp, warped", true, turns},
+    };
+    for (auto& c : cases) {
+        paint([&](int, float u, float v) {
+            int level = (int)lroundf((c.along_v ? v : u) * 255);
+            return rgb{level, level, level};
+        });
+        frame f = present(c.warp, false);
+        float m[9];
+        if (c.warp)
+            quat_to_mat3(c.warp[0], m);
+        else
+            mat3_identity(m);
+        int checked = 0, black = 0;
+        for (int y = 3; y < win_h; y += 41)
+            for (int x = 5; x < win_w; x += 37) {
+                int eye = x < win_w / 2 ? 0 : 1;
+                for (int ch = 0; ch < 3; ch++) {
+                    ovrVector2f uv = {-1, -1};
+                    bool shown = distortion_uv(test_lens, fov_to_uv(test_fov[eye]), m, eye, x + 0.5f - eye * 960,
+                                               y + 0.5f, ch, &uv);
+                    float want = c.along_v ? uv.y : uv.x;
+                    bool near_edge = fabsf(uv.x) < 0.01f || fabsf(uv.x - 1) < 0.01f || fabsf(uv.y) < 0.01f ||
+                                     fabsf(uv.y - 1) < 0.01f;
+                    if (near_edge)
+                        continue;
+                    int got = f.channel(x, y, ch);
+                    if (shown) {
+                        ASSERT_NEAR(got, want * 255, 3) << c.what << " at " << x << "," << y << " channel " << ch;
+                        checked++;
+                    } else {
+                        ASSERT_EQ(got, 0) << c.what << " at " << x << "," << y << " channel " << ch;
+                        black++;
+                    }
+                }
+            }
+        EXPECT_GT(checked, 1500) << c.what;
+        EXPECT_GT(black, 100) << c.what;
+    }
+}
+
+TEST_F(DistortionPass, EachEyeInItsOwnHalfWithBlackCorners)
+{
+    paint([](int eye, float, float) { return eye == 0 ? rgb{0, 200, 0} : rgb{200, 0, 0}; });
+    frame f = present(nullptr, false);
+    rgb left = f.at(496, 540), right = f.at(960 + 464, 540);
+    EXPECT_EQ(left.g, 200);
+    EXPECT_EQ(left.r, 0);
+    EXPECT_EQ(right.r, 200);
+    EXPECT_EQ(right.g, 0);
+    for (int x : {0, 959, 960, 1919})
+        for (int y : {0, 1079}) {
+            rgb c = f.at(x, y);
+            EXPECT_EQ(c.r + c.g + c.b, 0) << "corner " << x << "," << y;
+        }
+}
+
+// The first column right of the lens centre where a channel falls below half of the white.
+int edge_column(const frame& f, int eye, int ch)
+{
+    int x0 = (int)test_lens.center_px[eye][0] + eye * 960, y = (int)test_lens.center_px[eye][1];
+    for (int x = x0; x < (eye + 1) * 960; x++)
+        if (f.channel(x, y, ch) < 128)
+            return x;
+    return -1;
+}
+
+TEST_F(DistortionPass, RedAndBlueOfAnEdgeNearTheBorderFringeToOppositeSides)
+{
+    // White up to a sharp vertical edge near the right border of each eye image, black beyond.
+    paint([](int, float u, float) { return u < 0.85f ? rgb{255, 255, 255} : rgb{0, 0, 0}; });
+    frame f = present(nullptr, false);
+    for (int eye = 0; eye < 2; eye++) {
+        int red = edge_column(f, eye, 0), green = edge_column(f, eye, 1), blue = edge_column(f, eye, 2);
+        ASSERT_GT(green, 0) << "eye " << eye;
+        EXPECT_GE(red - green, 2) << "eye " << eye << ": red should reach further out";
+        EXPECT_GE(green - blue, 2) << "eye " << eye << ": blue should stop nearer in";
+    }
+}
+
+// Pixels of one half in the panel's background colour, and bright (text) pixels.
+void count_panel(const frame& f, int eye, int* background, int* bright)
+{
+    *background = *bright = 0;
+    for (int y = 0; y < win_h; y++)
+        for (int x = eye * 960; x < eye * 960 + 960; x++) {
+            rgb c = f.at(x, y);
+            *background += abs(c.r - hsw_background.r) <= 2 && abs(c.g - hsw_background.g) <= 2 &&
+                           abs(c.b - hsw_background.b) <= 2;
+            *bright += c.r > 200 && c.g > 200 && c.b > 200;
+        }
+}
+
+TEST_F(DistortionPass, WarningPanelOverBothEyesOnlyWhileShown)
+{
+    paint([](int, float, float) { return rgb{128, 128, 128}; });
+    frame shown = present(nullptr, true);
+    frame gone = present(nullptr, false);
+    for (int eye = 0; eye < 2; eye++) {
+        int background, bright;
+        count_panel(shown, eye, &background, &bright);
+        EXPECT_GT(background, 60000) << "eye " << eye;
+        EXPECT_GT(bright, 1000) << "no text on the panel of eye " << eye;
+        // Head-locked: the panel is straight ahead, around the lens centre.
+        int cx = (int)test_lens.center_px[eye][0] + eye * 960;
+        EXPECT_NE(shown.at(cx - 200, 540).r, 128) << "eye " << eye;
+        EXPECT_EQ(shown.at(cx - 400, 540).r, 128) << "eye " << eye;
+        count_panel(gone, eye, &background, &bright);
+        EXPECT_EQ(background, 0) << "eye " << eye;
+        EXPECT_EQ(bright, 0) << "eye " << eye;
+    }
+}
+
+// Every piece of state the program could rely on, read back as numbers.
+struct snapshot {
+    std::vector<std::pair<std::string, std::vector<double>>> items;
+    void get(const char* name, GLenum e, int n)
+    {
+        std::vector<double> v(16);
+        glGetDoublev(e, v.data());
+        v.resize(n);
+        items.push_back({name, v});
+    }
+};
+
+snapshot take_snapshot()
+{
+    snapshot s;
+    GLint unit;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    for (int u = 0; u < 3; u++) {
+        glActiveTexture(GL_TEXTURE0 + u);
+        s.get(("texture binding, unit " + std::to_string(u)).c_str(), GL_TEXTURE_BINDING_2D, 1);
+        s.get(("sampler binding, unit " + std::to_string(u)).c_str(), GL_SAMPLER_BINDING, 1);
+        s.get(("texture 2D enable, unit " + std::to_string(u)).c_str(), GL_TEXTURE_2D, 1);
+    }
+    glActiveTexture(unit);
+    const struct { const char* name; GLenum e; int n; } items[] = {
+        {"program", GL_CURRENT_PROGRAM, 1}, {"active texture", GL_ACTIVE_TEXTURE, 1},
+        {"draw framebuffer", GL_DRAW_FRAMEBUFFER_BINDING, 1}, {"read framebuffer", GL_READ_FRAMEBUFFER_BINDING, 1},
+        {"renderbuffer", GL_RENDERBUFFER_BINDING, 1}, {"viewport", GL_VIEWPORT, 4}, {"scissor box", GL_SCISSOR_BOX, 4},
+        {"matrix mode", GL_MATRIX_MODE, 1}, {"modelview", GL_MODELVIEW_MATRIX, 16},
+        {"projection", GL_PROJECTION_MATRIX, 16}, {"texture matrix", GL_TEXTURE_MATRIX, 16},
+        {"vertex array", GL_VERTEX_ARRAY_BINDING, 1}, {"array buffer", GL_ARRAY_BUFFER_BINDING, 1},
+        {"element buffer", GL_ELEMENT_ARRAY_BUFFER_BINDING, 1}, {"unpack buffer", GL_PIXEL_UNPACK_BUFFER_BINDING, 1},
+        {"unpack alignment", GL_UNPACK_ALIGNMENT, 1}, {"unpack row length", GL_UNPACK_ROW_LENGTH, 1},
+        {"pack alignment", GL_PACK_ALIGNMENT, 1}, {"polygon mode", GL_POLYGON_MODE, 2},
+        {"blend source", GL_BLEND_SRC_RGB, 1}, {"blend destination", GL_BLEND_DST_RGB, 1},
+        {"depth function", GL_DEPTH_FUNC, 1}, {"clear colour", GL_COLOR_CLEAR_VALUE, 4},
+        {"colour mask", GL_COLOR_WRITEMASK, 4}, {"depth mask", GL_DEPTH_WRITEMASK, 1},
+        {"current colour", GL_CURRENT_COLOR, 4}, {"current texture coordinate", GL_CURRENT_TEXTURE_COORDS, 4},
+        {"depth test", GL_DEPTH_TEST, 1}, {"cull face", GL_CULL_FACE, 1}, {"lighting", GL_LIGHTING, 1},
+        {"light 0", GL_LIGHT0, 1}, {"light 1", GL_LIGHT1, 1}, {"normalize", GL_NORMALIZE, 1},
+        {"blend", GL_BLEND, 1}, {"scissor test", GL_SCISSOR_TEST, 1}, {"stencil test", GL_STENCIL_TEST, 1},
+        {"alpha test", GL_ALPHA_TEST, 1}, {"sRGB writes", GL_FRAMEBUFFER_SRGB, 1},
+    };
+    for (auto& i : items)
+        s.get(i.name, i.e, i.n);
+    return s;
+}
+
+// The state of a program in mid-frame, everything away from its defaults.
+void set_program_like_state(GLuint objects[8])
+{
+    objects[0] = distortion_build_program("#version 120\nvoid main() { gl_Position = gl_Vertex; }\n",
+                                          "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+    glUseProgram(objects[0]);
+    glGenTextures(3, &objects[1]);
+    for (int u = 0; u < 3; u++) {
+        glActiveTexture(GL_TEXTURE0 + u);
+        glBindTexture(GL_TEXTURE_2D, objects[1 + u]);
+        glEnable(GL_TEXTURE_2D);
+    }
+    glGenSamplers(1, &objects[4]);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, objects[4]);
+    glActiveTexture(GL_TEXTURE2);
+    glGenFramebuffers(2, &objects[5]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, objects[5]);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, objects[6]);
+    GLuint vao, buffers[3];
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(3, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[2]);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, 64, nullptr, GL_STREAM_DRAW);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    glViewport(3, 5, 640, 480);
+    glScissor(1, 2, 30, 40);
+    glPolygonMode(GL_FRONT, GL_LINE);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthFunc(GL_LEQUAL);
+    glClearColor(0.1f, 0.2f, 0.3f, 0.4f);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glColor4f(0.5f, 0.25f, 0.75f, 1);
+    glTexCoord4f(0.1f, 0.2f, 0.3f, 0.4f);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(1, 2, 3);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-2, 2, -1, 1, 0.5, 9);
+    glMatrixMode(GL_TEXTURE);
+    glScalef(2, 3, 4);
+    for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_LIGHT0, GL_LIGHT1, GL_NORMALIZE, GL_BLEND,
+                       GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_FRAMEBUFFER_SRGB})
+        glEnable(cap);
+}
+
+TEST_F(DistortionPass, LeavesTheProgramsStateAsItWasAndDrawsDespiteIt)
+{
+    paint([](int eye, float, float) { return eye == 0 ? rgb{0, 200, 0} : rgb{200, 0, 0}; });
+    // Made anew under this state, so that the first present's set-up is covered too.
+    distortion_shutdown();
+    ASSERT_TRUE(configure());
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    GLuint objects[8];
+    set_program_like_state(objects);
+    snapshot before = take_snapshot();
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    ovrTexture tex[2];
+    eye_records(tex);
+    const ovrQuatf still[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
+    for (int frame_no = 0; frame_no < 2; frame_no++) {
+        distortion_present(tex, frame_no ? still : nullptr, frame_no == 0);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "frame " << frame_no;
+        snapshot after = take_snapshot();
+        ASSERT_EQ(after.items.size(), before.items.size());
+        for (size_t i = 0; i < before.items.size(); i++)
+            EXPECT_EQ(after.items[i].second, before.items[i].second)
+                << before.items[i].first << " changed by frame " << frame_no;
+    }
+
+    // The picture came out whole although the program had masks, tests and line mode on.
+    glUseProgram(0);
+    glPopClientAttrib();
+    glPopAttrib();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    unsigned char px[3];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(496, 540, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[1], 200);
+    glReadPixels(960 + 200, 200, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 200);
+    EXPECT_EQ(px[1], 0);
+}
+
+TEST_F(DistortionPass, UnusableRecordsAreSkippedAndBadConfigurationsRefused)
+{
+    paint([](int, float, float) { return rgb{255, 255, 255}; });
+    ovrTexture tex[2];
+    eye_records(tex);
+    tex[1].Header.RenderViewport.Size.w = 0;  // no right image this frame
+    distortion_present(tex, nullptr, false);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    unsigned char px[6];
+    glReadPixels(496, 540, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+    glReadPixels(960 + 464, 540, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px + 3);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[3], 0);
+    distortion_present(nullptr, nullptr, true);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    distortion_config cfg = {{win_w, win_h}, 0, {test_fov[0], test_fov[1]}, nullptr};
+    EXPECT_FALSE(distortion_configure(cfg));
+    cfg.lens = &test_lens;
+    cfg.back_buffer = {0, win_h};
+    EXPECT_FALSE(distortion_configure(cfg));
+}
+
+TEST(DistortionFallback, AShaderThatDoesNotBuildIsOneLine)
+{
+    testing::internal::CaptureStderr();
+    GLuint p = distortion_build_program("#version 120\nvoid main() { gl_Position = gl_Vertex; }\n",
+                                        "#version 120\nvoid main() { this is not a shader }\n");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p, 0u);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("distortion shader"), std::string::npos) << err;
+}
+
+TEST(DistortionFallback, UndistortedCopyWithAPlainPanelWhenAskedFor)
+{
+    distortion_shutdown();
+    setenv("VIREO_DISTORTION", "off", 1);
+    ASSERT_TRUE(configure());
+    paint([](int eye, float, float) { return eye == 0 ? rgb{0, 200, 0} : rgb{200, 0, 0}; });
+    testing::internal::CaptureStderr();
+    frame plain = present(nullptr, false);
+    frame warned = present(nullptr, true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // The whole half shows its eye's image, corners included: nothing went through the lens.
+    for (int y : {0, 540, 1079}) {
+        EXPECT_EQ(plain.at(0, y).g, 200);
+        EXPECT_EQ(plain.at(959, y).g, 200);
+        EXPECT_EQ(plain.at(960, y).r, 200);
+        EXPECT_EQ(plain.at(1919, y).r, 200);
+    }
+    rgb panel = warned.at(480, 540);
+    EXPECT_EQ(panel.r, hsw_background.r);
+    EXPECT_EQ(panel.g, hsw_background.g);
+    EXPECT_EQ(panel.b, hsw_background.b);
+    EXPECT_EQ(warned.at(1440, 540).b, hsw_background.b);
+    unsetenv("VIREO_DISTORTION");
+    distortion_shutdown();
+}
+
+}  // namespace
