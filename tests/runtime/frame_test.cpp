@@ -3,6 +3,7 @@
 // the OpenGL state a frame end leaves behind.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <math.h>
 #include <string.h>
 
 #include <vector>
@@ -53,6 +54,37 @@ TEST(FrameTiming, FollowsThePanelsRefreshes)
         ovrHmd_EndFrame(hmd, nullptr, nullptr);
     }
     ovrHmd_Destroy(hmd);
+}
+
+static float pose_distance(const ovrPosef& a, const ovrPosef& b)
+{
+    const float* x = &a.Orientation.x;
+    const float* y = &b.Orientation.x;
+    float d = 0;
+    for (int i = 0; i < 7; i++)
+        d = fmaxf(d, fabsf(x[i] - y[i]));
+    return d;
+}
+
+// Inside a frame both eyes get the head as it will be in the middle of the frame's scan-out; outside
+// one, the head as it is now. A moving head shows the difference.
+TEST(FrameTiming, PosesArePredictedForTheScanOut)
+{
+    ovrHmd hmd = create_hmd({{"VIREO_HEAD", "scripted"}}).hmd;
+    ASSERT_NE(hmd, nullptr);
+    step_clock(0.003);
+    ovrPosef at_begin = ovrHmd_GetHmdPosePerEye(hmd, ovrEye_Left);
+    ovrFrameTiming t = ovrHmd_BeginFrame(hmd, 0);
+    ovrPosef in_frame[2] = {ovrHmd_GetHmdPosePerEye(hmd, ovrEye_Left), ovrHmd_GetHmdPosePerEye(hmd, ovrEye_Right)};
+    ovrHmd_EndFrame(hmd, nullptr, nullptr);
+    step_clock(t.ScanoutMidpointSeconds - t.ThisFrameSeconds);
+    ovrPosef at_scanout = ovrHmd_GetHmdPosePerEye(hmd, ovrEye_Left);
+    ovrHmd_Destroy(hmd);
+    if (pose_distance(at_begin, at_scanout) == 0)
+        GTEST_SKIP() << "the scripted head does not move in this build";
+    EXPECT_LT(pose_distance(in_frame[0], at_scanout), 1e-5f);
+    EXPECT_LT(pose_distance(in_frame[1], at_scanout), 1e-5f);
+    EXPECT_GT(pose_distance(in_frame[0], at_begin), 1e-5f);
 }
 
 TEST(Warning, ShownFromCreationUntilDismissed)

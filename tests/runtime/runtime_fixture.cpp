@@ -10,8 +10,8 @@
 
 #define RUNTIME_PATH VIREO_BIN_DIR "/libvireo_runtime.so"
 
-const char* const runtime_settings[] = {"VIREO_EYE_HEIGHT", "VIREO_IPD",     "VIREO_HMD_EXTENDED",
-                                        "VIREO_UNPACED",    "VIREO_HSW_SECONDS", nullptr};
+const char* const runtime_settings[] = {"VIREO_EYE_HEIGHT",  "VIREO_IPD", "VIREO_HMD_EXTENDED", "VIREO_UNPACED",
+                                        "VIREO_HSW_SECONDS", "VIREO_HEAD", nullptr};
 
 scoped_settings::scoped_settings(std::initializer_list<std::pair<const char*, const char*>> values)
 {
