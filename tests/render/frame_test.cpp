@@ -12,6 +12,7 @@
 #include "hmd/rtarg.h"
 #include "program_fixture.h"
 #include "recorder.h"
+#include "scene_samples.h"
 #include "render/render.h"
 
 namespace {
@@ -181,40 +182,6 @@ TEST_F(Frame, EachEyeHasItsProjectionAndHalf)
     EXPECT_EQ(end->matrix_mode, GL_MODELVIEW);
 }
 
-// A point of the scene and the material seen there; no material for the textured room.
-struct sample {
-    const char* what;
-    double x[3];
-    const float* material;
-};
-
-const float grey[3] = {0.8f, 0.8f, 0.8f};
-const float green[3] = {0.3f, 1, 0.3f};
-const float red[3] = {1, 0.3f, 0.3f};
-const float blue[3] = {0.3f, 0.3f, 1};
-const float magenta[3] = {1, 0.3f, 1};
-const float yellow[3] = {1, 1, 0.4f};
-
-// Seen from 4 m behind the origin: the far pillars, the four cubes' faces towards the viewer (off
-// the floor strip that runs through two of them), the strips' upper halves and the room.
-const sample samples[] = {
-    {"left far pillar", {-5, 1.2, -4.75}, grey},
-    {"right far pillar", {5, 1.2, -4.75}, grey},
-    {"green cube, front", {-2, 0.25, 0.25}, green},
-    {"green cube, top", {-2, 0.5, 0.15}, green},
-    {"red cube", {0.12, 0.25, -1.75}, red},
-    {"blue cube", {2, 0.25, 0.25}, blue},
-    {"magenta cube, front", {0.12, 0.25, 2.25}, magenta},
-    {"magenta cube, top", {-0.12, 0.5, 2}, magenta},
-    {"strip along x, left", {-1, 0.3, 0.025}, yellow},
-    {"strip along x, right", {1, 0.3, 0.025}, yellow},
-    {"strip along z, top", {0, 0.6, 1}, yellow},
-    {"room floor", {1, 0, 2}, nullptr},
-    {"room back wall", {0, 6, -15}, nullptr},
-};
-
-// Each sample is checked at the pixel the projection gives: its colour, and the depth there, which
-// must be the sample's own distance (a box in the wrong place shows another surface or none).
 TEST_F(Frame, BothHalvesShowTheSceneWhereTheProjectionPutsIt)
 {
     const ovrPosef behind = {{0, 0, 0, 1}, {0, 0, 4}};
@@ -223,19 +190,8 @@ TEST_F(Frame, BothHalvesShowTheSceneWhereTheProjectionPutsIt)
     for (int e = 0; e < 2; e++) {
         SCOPED_TRACE(e == 0 ? "left half" : "right half");
         eye_setup s = eye(e, behind, 1.65f);
-        for (const sample& p : samples) {
-            SCOPED_TRACE(p.what);
-            double col, row;
-            ASSERT_TRUE(world_to_pixel(s, p.x, &col, &row));
-            int c = (int)std::lround(col), r = (int)std::lround(row);
-            ASSERT_TRUE(c >= s.vp_x && c < s.vp_x + s.vp_w && r >= 0 && r < s.vp_h) << "off screen";
-            if (p.material)
-                EXPECT_TRUE(lit_like(img.at(c, r), p.material)) << "at " << c << ", " << r;
-            else
-                EXPECT_FALSE(is_clear_grey(img.at(c, r))) << "at " << c << ", " << r;
-            double want = expected_distance(s, p.x);
-            EXPECT_NEAR(eye_distance(img.depth_at(c, r)), want, 0.01 * want) << "at " << c << ", " << r;
-        }
+        for (const sample& p : seen_from_behind)
+            check_sample(img, s, p);
         // The room box surrounds the viewer: no pixel of the half keeps the clear colour.
         int grey_px = 0;
         for (int r = 0; r < img.h; r += 7)
