@@ -15,7 +15,8 @@ struct lens_model {
     int eye_px[2];         // size of one eye's half of the panel in pixels
 };
 
-// The lens of the virtual HMD: a 1920 by 1080 panel split into two 960 by 1080 halves.
+// The lens of the virtual HMD: a 1920 by 1080 panel split into two 960 by 1080 halves (defined with
+// the rest of its description, in virtual_hmd.cpp).
 extern const lens_model vhmd_lens;
 
 inline float lens_scale(const lens_model& m, float r)
