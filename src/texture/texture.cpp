@@ -32,8 +32,8 @@ static uint32_t le32(const uint8_t* p)
 
 // Judges a bitmap by its header alone, because SDL's loader allocates and clears the whole surface
 // before it finds the file too short: refused are sides beyond max_bitmap_side, and uncompressed
-// rows that the stream cannot hold. Headers it cannot read are left to the loader, which refuses
-// them itself. The stream is left where it was.
+// rows or headers that the stream cannot hold. Streams that are not BMPs or cannot be looked at are
+// left to the loader, which refuses them itself. The stream is left where it was.
 static bool header_fits(SDL_RWops* rw)
 {
     Sint64 start = SDL_RWtell(rw), size = SDL_RWsize(rw);
@@ -43,8 +43,12 @@ static bool header_fits(SDL_RWops* rw)
     size_t got = SDL_RWread(rw, h, 1, sizeof h);
     if (SDL_RWseek(rw, start, RW_SEEK_SET) != start)
         return false;
-    if (got < 26 || h[0] != 'B' || h[1] != 'M')
+    if (got < 2 || h[0] != 'B' || h[1] != 'M')
         return true;
+    // A file that ends inside its headers has no rows, and the loader would take the zeros or torn
+    // fields it reads past the end for sizes and allocate for them.
+    if (got < 26)
+        return false;
     int64_t width, height;
     uint32_t bpp, compression;
     if (le32(h + 14) == 12) {  // the oldest header: 16-bit sides, never compressed
@@ -54,7 +58,7 @@ static bool header_fits(SDL_RWops* rw)
         compression = 0;
     } else {
         if (got < 34)
-            return true;
+            return false;
         width = (int32_t)le32(h + 18);
         height = (int32_t)le32(h + 22);  // negative for rows stored top-down
         bpp = le16(h + 28);
