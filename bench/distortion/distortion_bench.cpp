@@ -1,0 +1,108 @@
+// Cost of one unpaced frame of the program (scene for both eyes, distortion, swap) with the real
+// runtime and virtual HMD, and of the distortion pass alone, in milliseconds and as a share of the
+// 13.3 ms of a 75 Hz refresh. Needs a display: run it as tests/with_display bench/distortion_bench.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "app/app.h"
+#include "distortion.h"
+#include "hmd/hmd.h"
+#include "lens_fixture.h"
+#include "render/render.h"
+#include "texture/texture.h"
+
+int win_width, win_height;
+
+namespace {
+
+const double refresh_ms = 1000.0 / 75;
+bool ready;
+
+// The program's own start-up, with the runtime from the build folder and its pacing switched off.
+bool start_program()
+{
+    if (ready)
+        return true;
+    if (chdir(VIREO_BIN_DIR) != 0 || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
+        return false;
+    setenv("VIREO_RUNTIME", VIREO_BIN_DIR "/libvireo_runtime.so", 1);
+    setenv("VIREO_UNPACED", "1", 1);
+    win_width = 1280, win_height = 720;
+    SDL_Window* win = SDL_CreateWindow("Vireo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_width, win_height,
+                                       SDL_WINDOW_OPENGL);
+    if (!win || !SDL_GL_CreateContext(win))
+        return false;
+    glewExperimental = 1;
+    glewInit();
+    init_device(win);
+    load_surfaces();
+    ovrHmd_DismissHSWDisplay(hmd);
+    ready = true;
+    return true;
+}
+
+void report(benchmark::State& state, double total_ms)
+{
+    double ms = total_ms / (double)state.iterations();
+    state.counters["ms"] = ms;
+    state.counters["pct_of_13.3ms"] = 100 * ms / refresh_ms;
+}
+
+void BM_Frame(benchmark::State& state)
+{
+    if (!start_program()) {
+        state.SkipWithError("no display or OpenGL");
+        return;
+    }
+    double total_ms = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        render();
+        glFinish();
+        std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
+        total_ms += d.count();
+        state.SetIterationTime(d.count() / 1000);
+    }
+    report(state, total_ms);
+}
+BENCHMARK(BM_Frame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The pass alone, on the program's eye render target as the last frame left it. Argument 1 draws the
+// warning panel over it.
+void BM_DistortionPass(benchmark::State& state)
+{
+    if (!start_program()) {
+        state.SkipWithError("no display or OpenGL");
+        return;
+    }
+    render();
+    distortion_config cfg = {{win_width, win_height}, distort_caps, {hmd->DefaultEyeFov[0], hmd->DefaultEyeFov[1]},
+                             &test_lens};
+    distortion_configure(cfg);
+    const ovrTexture tex[2] = {fb_ovr_tex[0].Texture, fb_ovr_tex[1].Texture};
+    distortion_present(tex, nullptr, state.range(0) != 0);  // the one-time set-up is not part of the cost
+    double total_ms = 0;
+    for (auto _ : state) {
+        glFinish();
+        auto t0 = std::chrono::steady_clock::now();
+        distortion_present(tex, nullptr, state.range(0) != 0);
+        glFinish();
+        std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
+        total_ms += d.count();
+        state.SetIterationTime(d.count() / 1000);
+    }
+    report(state, total_ms);
+    state.SetLabel(std::to_string(fb_width) + "x" + std::to_string(fb_height) + " eye images into " +
+                   std::to_string(win_width) + "x" + std::to_string(win_height));
+}
+BENCHMARK(BM_DistortionPass)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
