@@ -167,7 +167,8 @@ static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType)
 
 static bool presentable(const ovrTexture* tex)
 {
-    return tex && tex[0].Header.API == ovrRenderAPI_OpenGL && tex[1].Header.API == ovrRenderAPI_OpenGL;
+    return tex && vhmd_api_number(tex[0].Header.API) == ovrRenderAPI_OpenGL &&
+           vhmd_api_number(tex[1].Header.API) == ovrRenderAPI_OpenGL;
 }
 
 static void present(vhmd_state* v, const ovrPosef* pose, const ovrTexture* tex)

@@ -60,6 +60,14 @@ ovrSizei vhmd_fov_texture_size(ovrFovPort fov, float density)
                     texture_side((double)fov.UpTan + fov.DownTan, density)};
 }
 
+int vhmd_api_number(const ovrRenderAPIType& api)
+{
+    int n;
+    static_assert(sizeof n == sizeof api, "render API field");
+    memcpy(&n, &api, sizeof n);
+    return n;
+}
+
 static const char* fov_problem(const ovrFovPort& f)
 {
     if (!valid_tangent(f.UpTan) || !valid_tangent(f.DownTan) || !valid_tangent(f.LeftTan) ||
@@ -75,7 +83,7 @@ const char* vhmd_config_problem(const ovrRenderAPIConfig* config, const ovrFovPo
 {
     if (!config)
         return "no render configuration was given";
-    if (config->Header.API != ovrRenderAPI_OpenGL)
+    if (vhmd_api_number(config->Header.API) != ovrRenderAPI_OpenGL)
         return "the render API is not OpenGL (1)";
     if (config->Header.BackBufferSize.w <= 0 || config->Header.BackBufferSize.h <= 0)
         return "the back-buffer size is not above 0";

@@ -33,6 +33,10 @@ double vhmd_pixels_per_tan();
 // for a field of view; 0 by 0 for a negative or non-finite tangent or density, or a density of 0.
 ovrSizei vhmd_fov_texture_size(ovrFovPort fov, float density);
 
+// The number a record's render API field holds, read without assuming it is one of the enum's
+// values (the program may have stored anything there).
+int vhmd_api_number(const ovrRenderAPIType& api);
+
 // Null when ovrHmd_ConfigureRendering can render with these, else what is wrong with them.
 const char* vhmd_config_problem(const ovrRenderAPIConfig* config, const ovrFovPort fov[2],
                                 const ovrEyeRenderDesc* desc);

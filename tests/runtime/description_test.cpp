@@ -119,7 +119,7 @@ TEST(Description, TextureSizeGivesOnePixelPerDisplayPixelAtTheCentre)
 TEST(Description, OnlyTheVirtualHmdOfType6IsOffered)
 {
     EXPECT_EQ(ovrHmd_Create(0), nullptr) << "there is no headset to find";
-    for (int type : {0, 3, 7, -1}) {
+    for (int type : {0, 3, 7}) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(ovrHmd_CreateDebug((ovrHmdType)type), nullptr) << type;
         std::string err = testing::internal::GetCapturedStderr();

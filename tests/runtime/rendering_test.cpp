@@ -28,7 +28,8 @@ TEST(ConfigureRendering, RefusesWhatItCannotRender)
     ovrGLConfig other_api = gl_config(1920, 1080);
     other_api.OGL.Header.API = ovrRenderAPI_None;
     ovrGLConfig api2 = gl_config(1920, 1080);
-    api2.OGL.Header.API = (ovrRenderAPIType)2;
+    const int unknown_api = 2;  // stored as a number: the enum has no such value
+    memcpy(&api2.OGL.Header.API, &unknown_api, sizeof unknown_api);
     ovrGLConfig zero_w = gl_config(0, 1080), zero_h = gl_config(1920, 0), negative = gl_config(-1920, 1080);
     ovrGLConfig one_column = gl_config(1, 1080), fine = gl_config(1920, 1080);
     const ovrFovPort negative_fov[2] = {good[0], {1, 1, -0.5f, 1}};
