@@ -1,0 +1,23 @@
+// Writes the bitmap fuzzer's seed files into the folder it is given, one file per seed.
+#include <stdio.h>
+
+#include <string>
+
+#include "bitmap_seeds.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: make_bitmap_seeds FOLDER\n");
+        return 2;
+    }
+    for (const bitmap_seed& seed : bitmap_seeds()) {
+        std::string path = std::string(argv[1]) + "/" + seed.name + ".bmp";
+        FILE* f = fopen(path.c_str(), "wb");
+        if (!f || fwrite(seed.bytes.data(), 1, seed.bytes.size(), f) != seed.bytes.size() || fclose(f) != 0) {
+            perror(path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
