@@ -170,54 +170,64 @@ static void filter_portable(uint8_t* dst, const uint8_t* src, size_t pixels, flo
 }
 
 #ifdef VIREO_FILTER_X86
-// The vector paths widen bytes to 32-bit lanes, multiply as single-precision floats and truncate
-// (the same IEEE operations as the per-byte form, hence the same results), mask each product to
-// its low 8 bits and narrow again. The in-lane unpacks and packs undo each other, so the bytes
-// come back in order. Byte 3 is taken back from dst.
+// The vector paths take each pixel as a 32-bit lane and each colour byte out of it by shift and
+// mask, multiply as single-precision floats and truncate (the same IEEE operations as the
+// per-byte form, hence the same results), keep the low 8 bits of each product and shift them back
+// into place beside dst's byte 3. No byte shuffles, and byte 3 is never multiplied: the pass is
+// bound by memory rather than by the shuffle unit.
+static inline __m128i scaled_channel_sse2(__m128i px, int shift, __m128 f)
+{
+    const __m128i low8 = _mm_set1_epi32(0xff);
+    __m128i v = _mm_and_si128(_mm_srli_epi32(px, shift), low8);
+    __m128i p = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(v), f));
+    return _mm_slli_epi32(_mm_and_si128(p, low8), shift);
+}
+
 static void filter_sse2(uint8_t* dst, const uint8_t* src, size_t pixels, float factor)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low8 = _mm_set1_epi16(0xff);
     const __m128i byte3 = _mm_set1_epi32((int)0xff000000u);
     const __m128 f = _mm_set1_ps(factor);
     size_t blocks = pixels / 4;
     for (size_t b = 0; b < blocks; b++, src += 16, dst += 16) {
         __m128i s = _mm_loadu_si128((const __m128i*)src);
-        __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
-        __m128i p0 = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), f));
-        __m128i p1 = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)), f));
-        __m128i p2 = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), f));
-        __m128i p3 = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)), f));
-        __m128i w0 = _mm_and_si128(_mm_packs_epi32(p0, p1), low8);
-        __m128i w1 = _mm_and_si128(_mm_packs_epi32(p2, p3), low8);
-        __m128i out = _mm_packus_epi16(w0, w1);
+        __m128i out = _mm_or_si128(scaled_channel_sse2(s, 0, f), scaled_channel_sse2(s, 8, f));
+        out = _mm_or_si128(out, scaled_channel_sse2(s, 16, f));
         __m128i d = _mm_loadu_si128((const __m128i*)dst);
-        out = _mm_or_si128(_mm_andnot_si128(byte3, out), _mm_and_si128(byte3, d));
-        _mm_storeu_si128((__m128i*)dst, out);
+        _mm_storeu_si128((__m128i*)dst, _mm_or_si128(out, _mm_and_si128(d, byte3)));
     }
     filter_tail(dst, src, pixels % 4, factor);
 }
 
-__attribute__((target("avx2"))) static void filter_avx2(uint8_t* dst, const uint8_t* src, size_t pixels,
-                                                        float factor)
+// The AVX2 path spends as few instructions a pixel as it can, since that, not memory, is what
+// bounds it. A colour byte becomes a float without a conversion: blended under the bits of 2^23,
+// the lane reads as 2^23 + v, and the fused multiply-add (2^23 + v) * factor - 2^23 * factor
+// rounds the exact v * factor once, as the plain multiply does. Byte blends then gather the low
+// byte of each truncated product, and dst's byte 3, into place.
+__attribute__((target("avx2,fma"))) static inline __m256i scaled_avx2(__m256i v, __m256 f, __m256 offset)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i low8 = _mm256_set1_epi16(0xff);
-    const __m256i byte3 = _mm256_set1_epi32((int)0xff000000u);
+    const __m256i two23 = _mm256_set1_epi32(0x4b000000);
+    const __m256i byte0 = _mm256_set1_epi32(0x80);
+    __m256 x = _mm256_castsi256_ps(_mm256_blendv_epi8(two23, v, byte0));
+    return _mm256_cvttps_epi32(_mm256_fmsub_ps(x, f, offset));
+}
+
+__attribute__((target("avx2,fma"))) static void filter_avx2(uint8_t* dst, const uint8_t* src, size_t pixels,
+                                                            float factor)
+{
+    const __m256i byte1 = _mm256_set1_epi32(0x8000);
+    const __m256i byte2 = _mm256_set1_epi32(0x800000);
+    const __m256i byte3 = _mm256_set1_epi32((int)0x80000000u);
     const __m256 f = _mm256_set1_ps(factor);
+    const __m256 offset = _mm256_set1_ps(8388608.0f * factor);  // exact: a power of two times factor
     size_t blocks = pixels / 8;
     for (size_t b = 0; b < blocks; b++, src += 32, dst += 32) {
         __m256i s = _mm256_loadu_si256((const __m256i*)src);
-        __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
-        __m256i p0 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(lo, zero)), f));
-        __m256i p1 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(lo, zero)), f));
-        __m256i p2 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(hi, zero)), f));
-        __m256i p3 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(hi, zero)), f));
-        __m256i w0 = _mm256_and_si256(_mm256_packs_epi32(p0, p1), low8);
-        __m256i w1 = _mm256_and_si256(_mm256_packs_epi32(p2, p3), low8);
-        __m256i out = _mm256_packus_epi16(w0, w1);
-        __m256i d = _mm256_loadu_si256((const __m256i*)dst);
-        out = _mm256_blendv_epi8(out, d, byte3);
+        __m256i p0 = scaled_avx2(s, f, offset);
+        __m256i p1 = scaled_avx2(_mm256_srli_epi32(s, 8), f, offset);
+        __m256i p2 = scaled_avx2(_mm256_srli_epi32(s, 16), f, offset);
+        __m256i out = _mm256_blendv_epi8(p0, _mm256_slli_epi32(p1, 8), byte1);
+        out = _mm256_blendv_epi8(out, _mm256_slli_epi32(p2, 16), byte2);
+        out = _mm256_blendv_epi8(out, _mm256_loadu_si256((const __m256i*)dst), byte3);
         _mm256_storeu_si256((__m256i*)dst, out);
     }
     filter_tail(dst, src, pixels % 8, factor);
@@ -236,7 +246,7 @@ bool filter_path_available(filter_path path)
     if (path == FILTER_SSE2)
         return true;
     if (path == FILTER_AVX2)
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
     return path == FILTER_PORTABLE;
 }
