@@ -1,0 +1,36 @@
+// Starting the built program for the end-to-end tests.
+#include "app_run.h"
+
+#include <gtest/gtest.h>
+
+#include "support/xwin.h"
+
+child_spec vireo_spec(const std::vector<std::string>& extra_env, const std::vector<std::string>& args)
+{
+    child_spec spec;
+    spec.argv = {VIREO_BIN_DIR "/vireo"};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.cwd = VIREO_BIN_DIR;  // tex.bmp is read by its relative name
+    spec.env = {"VIREO_RUNTIME", "VIREO_RECORDER_LOG", "VIREO_RECORDER_HSW", "VIREO_RECORDER_DELAY_MS",
+                "VIREO_RECORDER_ORDER", "VIREO_RECORDER_NO_HMD"};
+    spec.env.insert(spec.env.end(), extra_env.begin(), extra_env.end());
+    return spec;
+}
+
+bool focus_and_press(const std::vector<std::string>& keys)
+{
+    std::string win = find_window("^Vireo$");
+    if (win.empty()) {
+        ADD_FAILURE() << "the program's window did not appear";
+        return false;
+    }
+    if (!focus_window(win)) {
+        ADD_FAILURE() << "could not focus window " << win;
+        return false;
+    }
+    if (!press_keys(keys)) {
+        ADD_FAILURE() << "xdotool could not press the keys";
+        return false;
+    }
+    return true;
+}

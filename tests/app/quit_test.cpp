@@ -1,0 +1,50 @@
+// The built program ends with status 0 on a quit request: its window closed as a window manager
+// closes it, or SIGINT, which SDL turns into a quit request.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "app_run.h"
+#include "support/process.h"
+#include "support/xwin.h"
+
+namespace {
+
+struct quit_case {
+    const char* name;
+    bool (*request)(child& c);
+};
+
+bool close_window(child&)
+{
+    std::string win = find_window("^Vireo$");
+    return !win.empty() && request_close(win);
+}
+
+bool interrupt(child& c)
+{
+    child_signal(c, SIGINT);
+    return true;
+}
+
+class Quit : public testing::TestWithParam<quit_case> {};
+
+TEST_P(Quit, EndsWithStatusZeroAfterANormalStart)
+{
+    child c;
+    ASSERT_TRUE(child_start(c, vireo_spec()));
+    // The window shows once SDL2 is up, and with it SDL's own SIGINT handler.
+    ASSERT_FALSE(find_window("^Vireo$").empty()) << child_stderr(c);
+    ASSERT_TRUE(GetParam().request(c));
+    EXPECT_TRUE(child_wait(c, 20)) << "still running after the quit request";
+    EXPECT_EQ(child_exit_code(c), 0) << child_stderr(c);
+    EXPECT_EQ(split_lines(child_stdout(c)).size(), 4u) << child_stdout(c);
+    EXPECT_EQ(child_stderr(c), "Error could not create device..\n");
+    child_release(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, Quit,
+                         testing::Values(quit_case{"WindowClosed", close_window}, quit_case{"Sigint", interrupt}),
+                         [](const testing::TestParamInfo<quit_case>& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -1,0 +1,244 @@
+// Child processes with captured console streams, for tests that run whole programs.
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+static double now_s()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+static void sleep_ms(int ms)
+{
+    struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+static std::vector<std::string> child_environment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++)
+        env.push_back(*e);
+    for (const std::string& change : changes) {
+        std::string name = change.substr(0, change.find('='));
+        for (size_t i = 0; i < env.size();) {
+            if (env[i].compare(0, name.size() + 1, name + "=") == 0)
+                env.erase(env.begin() + i);
+            else
+                i++;
+        }
+        if (change.find('=') != std::string::npos)
+            env.push_back(change);
+    }
+    return env;
+}
+
+// Between fork and exec only async-signal-safe calls: the test process may run other threads.
+[[noreturn]] static void exec_child(const char* cwd, int out, int err, char* const* argv, char* const* envp)
+{
+    if (cwd && chdir(cwd) != 0)
+        _exit(126);
+    dup2(out, 1);
+    dup2(err, 2);
+    int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0)
+        dup2(devnull, 0);
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; sig++)
+        sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(argv[0], argv, envp);
+    _exit(127);
+}
+
+bool child_start(child& c, const child_spec& spec)
+{
+    c = child();
+    if (spec.argv.empty())
+        return false;
+    c.dir = make_temp_dir();
+    int out = open((c.dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err = open((c.dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::vector<std::string> env = child_environment(spec.env);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : spec.argv)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    if (out >= 0 && err >= 0)
+        c.pid = fork();
+    if (c.pid == 0)
+        exec_child(spec.cwd.empty() ? nullptr : spec.cwd.c_str(), out, err, argv.data(), envp.data());
+    if (out >= 0)
+        close(out);
+    if (err >= 0)
+        close(err);
+    return c.pid > 0;
+}
+
+static bool reap(child& c, int flags)
+{
+    if (c.done)
+        return true;
+    if (c.pid <= 0)
+        return false;
+    int status;
+    if (waitpid(c.pid, &status, flags) == c.pid) {
+        c.status = status;
+        c.done = true;
+    }
+    return c.done;
+}
+
+bool child_running(child& c) { return c.pid > 0 && !reap(c, WNOHANG); }
+
+bool child_wait(child& c, double timeout_s)
+{
+    double end = now_s() + timeout_s;
+    while (!reap(c, WNOHANG)) {
+        if (now_s() > end) {
+            child_signal(c, SIGKILL);
+            reap(c, 0);
+            c.timed_out = true;
+            return false;
+        }
+        sleep_ms(5);
+    }
+    return true;
+}
+
+bool child_wait_output(child& c, const std::string& text, double timeout_s, bool from_stderr)
+{
+    double end = now_s() + timeout_s;
+    for (;;) {
+        std::string seen = from_stderr ? child_stderr(c) : child_stdout(c);
+        if (seen.find(text) != std::string::npos)
+            return true;
+        if (reap(c, WNOHANG) || now_s() > end)
+            break;
+        sleep_ms(5);
+    }
+    std::string seen = from_stderr ? child_stderr(c) : child_stdout(c);
+    return seen.find(text) != std::string::npos;
+}
+
+void child_signal(child& c, int sig)
+{
+    if (c.pid > 0 && !c.done)
+        kill(c.pid, sig);
+}
+
+std::string child_stdout(const child& c) { return read_file(c.dir + "/stdout"); }
+std::string child_stderr(const child& c) { return read_file(c.dir + "/stderr"); }
+
+int child_exit_code(const child& c)
+{
+    if (!c.done)
+        return -2000;
+    if (WIFEXITED(c.status))
+        return WEXITSTATUS(c.status);
+    return -1000 - WTERMSIG(c.status);
+}
+
+void child_release(child& c)
+{
+    if (c.pid > 0 && !c.done) {
+        child_signal(c, SIGKILL);
+        reap(c, 0);
+    }
+    if (!c.dir.empty())
+        remove_tree(c.dir);
+    c.dir.clear();
+}
+
+run_result run_child(const child_spec& spec, double timeout_s)
+{
+    child c;
+    run_result r = {-2000, false, "", ""};
+    if (child_start(c, spec)) {
+        child_wait(c, timeout_s);
+        r = {child_exit_code(c), c.timed_out, child_stdout(c), child_stderr(c)};
+    }
+    child_release(c);
+    return r;
+}
+
+std::string make_temp_dir()
+{
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vireo-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+static int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+void remove_tree(const std::string& path)
+{
+    if (!path.empty())
+        nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        fclose(f);
+    }
+    return text;
+}
+
+bool copy_file(const std::string& from, const std::string& to)
+{
+    struct stat st;
+    if (stat(from.c_str(), &st) != 0)
+        return false;
+    std::string data = read_file(from);
+    FILE* f = fopen(to.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = fclose(f) == 0 && ok;
+    return ok && chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}

@@ -1,0 +1,70 @@
+// Child processes for tests: start a program with its own environment and folder, capture its
+// standard output and error in files, wait with a timeout, and read what it wrote so far.
+#ifndef VIREO_TEST_PROCESS_H
+#define VIREO_TEST_PROCESS_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct child_spec {
+    std::vector<std::string> argv;  // argv[0] is the program's path
+    std::vector<std::string> env;   // "NAME=value" sets, "NAME" alone removes; the rest is inherited
+    std::string cwd;                // folder to run in; empty: the test's own
+};
+
+struct child {
+    pid_t pid = -1;
+    std::string dir;       // temporary folder holding the two capture files
+    bool done = false;     // reaped
+    bool timed_out = false;
+    int status = 0;        // wait status once done
+};
+
+// Starts the program with default signal dispositions and an empty signal mask (a shell started
+// in the background would otherwise ignore SIGINT for it). False when it could not be started.
+bool child_start(child& c, const child_spec& spec);
+
+// True while the child has not ended (reaps it when it has).
+bool child_running(child& c);
+
+// Waits up to timeout_s seconds; on timeout kills the child, sets timed_out and gives false.
+bool child_wait(child& c, double timeout_s);
+
+// Waits until the child's standard output (or error) contains text; false on timeout or when the
+// child ends first without writing it. A program's standard output into a file is fully
+// buffered: its lines show only once it ends or its buffer fills.
+bool child_wait_output(child& c, const std::string& text, double timeout_s, bool from_stderr = false);
+
+// Sends a signal to the child if it still runs.
+void child_signal(child& c, int sig);
+
+// What the child wrote so far.
+std::string child_stdout(const child& c);
+std::string child_stderr(const child& c);
+
+// Exit code of a child that ended normally, else -1000 - signal (or -2000 while it runs).
+int child_exit_code(const child& c);
+
+// Kills the child if it still runs and removes its capture files.
+void child_release(child& c);
+
+// Runs a program to its end: exit code as child_exit_code gives it, and both streams.
+struct run_result {
+    int code;
+    bool timed_out;
+    std::string out, err;
+};
+run_result run_child(const child_spec& spec, double timeout_s);
+
+// Files and folders for fixtures.
+std::string make_temp_dir();                  // fresh folder under the system's temporary folder
+void remove_tree(const std::string& path);
+std::string read_file(const std::string& path);  // empty when missing
+bool copy_file(const std::string& from, const std::string& to);  // keeps the permission bits
+
+// Splits text into lines without their newlines (a last line without one is kept).
+std::vector<std::string> split_lines(const std::string& text);
+
+#endif

@@ -1,0 +1,55 @@
+// Window lookup, focus and key presses through xdotool; the close request through Xlib, since
+// xdotool's own window commands destroy the window or kill its client instead of asking.
+#include "support/xwin.h"
+
+#include <X11/Xlib.h>
+#include <stdlib.h>
+
+#include "support/process.h"
+
+bool xdotool(const std::vector<std::string>& args, double timeout_s)
+{
+    child_spec spec;
+    spec.argv = {"/usr/bin/xdotool"};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    return run_child(spec, timeout_s).code == 0;
+}
+
+std::string find_window(const std::string& name_regex, double timeout_s)
+{
+    child_spec spec;
+    spec.argv = {"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", name_regex};
+    run_result r = run_child(spec, timeout_s);
+    if (r.code != 0)
+        return "";
+    std::vector<std::string> ids = split_lines(r.out);
+    return ids.empty() ? "" : ids[0];
+}
+
+bool focus_window(const std::string& id) { return xdotool({"windowfocus", "--sync", id}); }
+
+bool press_keys(const std::vector<std::string>& keys)
+{
+    std::vector<std::string> args = {"key", "--delay", "20"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return xdotool(args);
+}
+
+bool request_close(const std::string& id)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    Window win = (Window)strtoul(id.c_str(), nullptr, 0);
+    XEvent ev = {};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = win;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    Status sent = XSendEvent(dpy, win, False, NoEventMask, &ev);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return sent != 0;
+}

@@ -1,0 +1,28 @@
+// Windows and real key events on the test's X display (the one with_display started): finding a
+// program's window, giving it the keyboard focus, pressing keys, and closing it as a window
+// manager's close button does.
+#ifndef VIREO_TEST_XWIN_H
+#define VIREO_TEST_XWIN_H
+
+#include <string>
+#include <vector>
+
+// Runs xdotool with the arguments; true when it ends with status 0 within timeout_s seconds.
+bool xdotool(const std::vector<std::string>& args, double timeout_s = 10);
+
+// The id of the first mapped window whose name matches the regular expression, waiting for it
+// up to timeout_s seconds; empty when none appears.
+std::string find_window(const std::string& name_regex, double timeout_s = 10);
+
+// Gives the window the keyboard focus and waits until it has it.
+bool focus_window(const std::string& id);
+
+// Presses and releases each key in turn (xdotool key names: "Escape", "r", "shift+r"), as the
+// keyboard would, to whichever window has the focus.
+bool press_keys(const std::vector<std::string>& keys);
+
+// Asks the window to close the way a window manager does (WM_DELETE_WINDOW); SDL turns that into
+// a quit request.
+bool request_close(const std::string& id);
+
+#endif
