@@ -1,0 +1,172 @@
+// The replayed head: poses read from a recording, one sample per line, played back from its first
+// sample, interpolated between samples and looping at its end.
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "head.h"
+#include "settings.h"
+
+struct replay_sample {
+    double t;
+    ovrPosef pose;
+};
+
+static std::vector<replay_sample> replay;  // the recording, times strictly increasing
+
+static void refuse(const char* path, int line, const char* what)
+{
+    if (line > 0)
+        fprintf(stderr, "virtual HMD: head replay %s line %d: %s; the head stays still\n", path, line, what);
+    else
+        fprintf(stderr, "virtual HMD: head replay %s: %s; the head stays still\n", path, what);
+}
+
+// One sample line, comments already cut off: eight numbers, or nothing. Gives the error, or null.
+static const char* parse_sample(char* text, bool* blank, replay_sample* s, const replay_sample* prev,
+                                char* why, size_t why_size)
+{
+    double v[8];
+    int n = 0;
+    char* save = nullptr;
+    for (char* tok = strtok_r(text, " \t\r\n", &save); tok; tok = strtok_r(nullptr, " \t\r\n", &save)) {
+        if (n == 8) {
+            n++;
+            break;
+        }
+        if (!parse_number(tok, &v[n])) {
+            snprintf(why, why_size, "\"%.40s\" is not a finite decimal number", tok);
+            return why;
+        }
+        n++;
+    }
+    *blank = n == 0;
+    if (n == 0)
+        return nullptr;
+    if (n != 8) {
+        snprintf(why, why_size, "expected 8 numbers (time, quaternion x y z w, position x y z), found %s%d",
+                 n > 8 ? "more than " : "", n > 8 ? 8 : n);
+        return why;
+    }
+    if (prev && !(v[0] > prev->t)) {
+        snprintf(why, why_size, "time %g is not after the previous sample's %g", v[0], prev->t);
+        return why;
+    }
+    double len = sqrt(v[1] * v[1] + v[2] * v[2] + v[3] * v[3] + v[4] * v[4]);
+    if (len < 1e-6)
+        return "the orientation quaternion has no length";
+    s->t = v[0];
+    s->pose.Orientation = ovrQuatf{(float)(v[1] / len), (float)(v[2] / len), (float)(v[3] / len), (float)(v[4] / len)};
+    s->pose.Position = ovrVector3f{(float)v[5], (float)v[6], (float)v[7]};
+    return nullptr;
+}
+
+static bool read_samples(FILE* f, const char* path, std::vector<replay_sample>& out)
+{
+    char* buf = nullptr;
+    size_t cap = 0;
+    char why[160];
+    const char* err = nullptr;
+    ssize_t len;
+    for (int line = 1; !err && (len = getline(&buf, &cap, f)) >= 0; line++) {
+        bool blank = true;
+        replay_sample s;
+        if (len > HEAD_REPLAY_MAX_LINE) {
+            snprintf(why, sizeof why, "longer than %d characters", HEAD_REPLAY_MAX_LINE);
+            err = why;
+        } else if (memchr(buf, 0, len)) {
+            err = "holds a zero byte; is this a text file?";
+        } else {
+            if (char* hash = strchr(buf, '#'))
+                *hash = 0;
+            err = parse_sample(buf, &blank, &s, out.empty() ? nullptr : &out.back(), why, sizeof why);
+        }
+        if (!err && !blank && out.size() == HEAD_REPLAY_MAX_SAMPLES) {
+            snprintf(why, sizeof why, "more than %d samples", HEAD_REPLAY_MAX_SAMPLES);
+            err = why;
+        }
+        if (err)
+            refuse(path, line, err);
+        else if (!blank)
+            out.push_back(s);
+    }
+    free(buf);
+    if (err)
+        return false;
+    if (ferror(f)) {
+        snprintf(why, sizeof why, "cannot be read (%s)", strerror(errno));
+        refuse(path, 0, why);
+        return false;
+    }
+    if (out.empty()) {
+        refuse(path, 0, "holds no samples");
+        return false;
+    }
+    return true;
+}
+
+bool head_replay_load(const char* path)
+{
+    char why[160];
+    head_replay_clear();
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        snprintf(why, sizeof why, "cannot be opened (%s)", strerror(errno));
+        refuse(path, 0, why);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        refuse(path, 0, "is not a regular file");
+        return false;
+    }
+    if (st.st_size > HEAD_REPLAY_MAX_BYTES) {
+        snprintf(why, sizeof why, "is larger than %d bytes", HEAD_REPLAY_MAX_BYTES);
+        refuse(path, 0, why);
+        return false;
+    }
+    FILE* f = fopen(path, "r");
+    if (!f) {
+        snprintf(why, sizeof why, "cannot be opened (%s)", strerror(errno));
+        refuse(path, 0, why);
+        return false;
+    }
+    std::vector<replay_sample> samples;
+    bool ok = read_samples(f, path, samples);
+    fclose(f);
+    if (ok)
+        replay.swap(samples);
+    return ok;
+}
+
+void head_replay_clear() { std::vector<replay_sample>().swap(replay); }
+
+static bool before(double t, const replay_sample& s) { return t < s.t; }
+
+ovrPosef head_replay_pose(double t)
+{
+    if (replay.empty())
+        return ovrPosef{{0, 0, 0, 1}, {0, 0, 0}};
+    const replay_sample& first = replay.front();
+    double length = replay.back().t - first.t;
+    if (replay.size() == 1 || !(t > 0))
+        return first.pose;
+    double at = first.t + fmod(t, length);
+    size_t next = std::upper_bound(replay.begin(), replay.end(), at, before) - replay.begin();
+    if (next >= replay.size())
+        return replay.back().pose;
+    const replay_sample& a = replay[next - 1];
+    const replay_sample& b = replay[next];
+    double u = (at - a.t) / (b.t - a.t);
+    ovrPosef p;
+    p.Orientation = quat_slerp(a.pose.Orientation, b.pose.Orientation, u);
+    p.Position = ovrVector3f{(float)(a.pose.Position.x + u * (b.pose.Position.x - a.pose.Position.x)),
+                             (float)(a.pose.Position.y + u * (b.pose.Position.y - a.pose.Position.y)),
+                             (float)(a.pose.Position.z + u * (b.pose.Position.z - a.pose.Position.z))};
+    return p;
+}

@@ -1,0 +1,217 @@
+// The built program under the scripted head, on its own display: the view moves from one second to
+// the next, and after `r` it looks straight ahead again, as the still head does.
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <math.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+};
+
+std::string run(const std::string& cmd)
+{
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+// The program started in its run folder with VIREO_HEAD set, its window found.
+struct program {
+    pid_t pid = -1;
+    std::string window;
+    std::string err_path;
+
+    explicit program(const char* head)
+    {
+        err_path = std::string(testing::TempDir()) + "vireo_tracker_err_" + head + ".txt";
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(VIREO_BIN_DIR) != 0)
+                _exit(127);
+            setenv("VIREO_HEAD", head, 1);
+            unsetenv("VIREO_HSW_SECONDS");
+            if (!freopen("/dev/null", "w", stdout) || !freopen(err_path.c_str(), "w", stderr))
+                _exit(127);
+            execl("./vireo", "vireo", (char*)nullptr);
+            _exit(127);
+        }
+        std::string id = run("timeout 20 xdotool search --sync --onlyvisible --name '^Vireo$' 2>/dev/null");
+        window = id.substr(0, id.find('\n'));
+    }
+
+    // Sends keys to the program's window, with the focus given to it first.
+    bool keys(const std::string& keys) const
+    {
+        return system(("xdotool windowfocus --sync " + window + " key " + keys).c_str()) == 0;
+    }
+
+    image shot() const
+    {
+        image im;
+        std::string path = std::string(testing::TempDir()) + "vireo_tracker_shot.ppm";
+        if (system(("import -window " + window + " -depth 8 ppm:" + path).c_str()) != 0)
+            return im;
+        FILE* f = fopen(path.c_str(), "rb");
+        if (!f)
+            return im;
+        int maxval = 0;
+        if (fscanf(f, "P6 %d %d %d", &im.w, &im.h, &maxval) == 3 && maxval == 255 && fgetc(f) != EOF) {
+            im.rgb.resize((size_t)im.w * im.h * 3);
+            if (fread(im.rgb.data(), 1, im.rgb.size(), f) != im.rgb.size())
+                im.rgb.clear();
+        }
+        fclose(f);
+        if (im.rgb.empty())
+            im.w = im.h = 0;
+        return im;
+    }
+
+    // Escape ends the program; its exit status.
+    int quit()
+    {
+        keys("Escape");
+        int status = -1;
+        for (int i = 0; i < 100; i++) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(50000);
+        }
+        return -1;
+    }
+
+    ~program()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Where the red cube in front of the viewer lies in the left eye's image: the centre of the largest
+// patch of its red below the middle of the image (the room's texture, which brightens from frame
+// to frame, has red specks of its own; the cube's colour does not change).
+struct spot {
+    bool found;
+    double x, y;
+};
+
+spot red_cube(const image& im)
+{
+    int w = im.w / 2, h = im.h, top = h / 2;
+    std::vector<int> label((size_t)w * h, 0);
+    auto red = [&](int x, int y) {
+        const unsigned char* p = &im.rgb[((size_t)y * im.w + x) * 3];
+        return p[0] > 190 && p[1] < 102 && p[2] < 102;
+    };
+    spot best = {false, 0, 0};
+    size_t best_size = 0;
+    std::vector<int> stack;
+    for (int y = top; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            if (label[(size_t)y * w + x] || !red(x, y))
+                continue;
+            double sx = 0, sy = 0;
+            size_t n = 0;
+            stack.assign(1, y * w + x);
+            label[(size_t)y * w + x] = 1;
+            while (!stack.empty()) {
+                int at = stack.back(), px = at % w, py = at / w;
+                stack.pop_back();
+                sx += px, sy += py, n++;
+                const int next[4][2] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
+                for (const auto& q : next)
+                    if (q[0] >= 0 && q[0] < w && q[1] >= top && q[1] < h && !label[(size_t)q[1] * w + q[0]] &&
+                        red(q[0], q[1])) {
+                        label[(size_t)q[1] * w + q[0]] = 1;
+                        stack.push_back(q[1] * w + q[0]);
+                    }
+            }
+            if (n > best_size) {
+                best_size = n;
+                best = {n > 2000, sx / n, sy / n};
+            }
+        }
+    return best;
+}
+
+std::string describe(const spot& s)
+{
+    return s.found ? "(" + std::to_string((int)s.x) + ", " + std::to_string((int)s.y) + ")" : "(not found)";
+}
+
+// The view straight ahead shows the cube where the still head shows it; the scripted head looks
+// up to 29 degrees either way, which moves it by about 9 pixels a degree. Its pitch is kept by
+// recentring, so only the cube's horizontal place is compared.
+TEST(ProgramHead, ScriptedViewMovesAndRecentresStraightAhead)
+{
+    spot ahead;
+    {
+        program still("still");
+        ASSERT_FALSE(still.window.empty()) << "no window titled Vireo appeared";
+        ASSERT_TRUE(still.keys("space"));  // takes the warning down
+        usleep(500000);
+        image im = still.shot();
+        ASSERT_EQ(im.w, 1920) << "no screenshot of the window";
+        ahead = red_cube(im);
+        ASSERT_TRUE(ahead.found);
+        EXPECT_EQ(still.quit(), 0);
+    }
+
+    program scripted("scripted");
+    ASSERT_FALSE(scripted.window.empty()) << "no window titled Vireo appeared";
+    ASSERT_TRUE(scripted.keys("space"));
+    usleep(300000);
+    spot first = red_cube(scripted.shot());
+    sleep(1);
+    spot second = red_cube(scripted.shot());
+    ASSERT_TRUE(first.found && second.found) << describe(first) << " " << describe(second);
+    EXPECT_GT(hypot(second.x - first.x, second.y - first.y), 10)
+        << "a second apart: " << describe(first) << ", " << describe(second);
+
+    // Once the head looks well away from straight ahead, recentre.
+    spot away = second;
+    for (int i = 0; i < 50 && fabs(away.x - ahead.x) < 60; i++) {
+        usleep(100000);
+        away = red_cube(scripted.shot());
+    }
+    ASSERT_GE(fabs(away.x - ahead.x), 60) << "the head never turned away: " << describe(away);
+    ASSERT_TRUE(scripted.keys("r"));
+    usleep(150000);
+    spot recentred = red_cube(scripted.shot());
+    ASSERT_TRUE(recentred.found);
+    EXPECT_LT(fabs(recentred.x - ahead.x), 25)
+        << "ahead " << describe(ahead) << ", before r " << describe(away) << ", after " << describe(recentred);
+    EXPECT_EQ(scripted.quit(), 0);
+
+    FILE* f = fopen(scripted.err_path.c_str(), "r");
+    std::string err;
+    if (f) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, f))
+            err += buf;
+        fclose(f);
+    }
+    EXPECT_EQ(err.find("VIREO_HEAD"), std::string::npos) << err;
+}
+
+}  // namespace
