@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eye_math.h"
+#include "frame_moments.h"
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
 #include "program_fixture.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "eye_math.h"
+#include "frame_moments.h"
 #include "hmd/hmd.h"
 #include "program_fixture.h"
 #include "recorder.h"

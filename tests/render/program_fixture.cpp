@@ -1,4 +1,4 @@
-// In-process start of the program's core, frame read-back and the stand-in's state capture.
+// In-process start of the program's core, and frame read-back.
 #include "program_fixture.h"
 
 #include <GL/glew.h>
@@ -10,7 +10,6 @@
 #include "gl_window.h"
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
-#include "recorder.h"
 #include "texture/texture.h"
 
 SDL_Window* start_program(const std::string& runtime_path, const std::string& run_dir)
@@ -52,32 +51,4 @@ void save_ppm(const image& img, const std::string& path)
     for (int y = img.h - 1; y >= 0; y--)
         fwrite(img.at(0, y), 3, img.w, f);
     fclose(f);
-}
-
-static void on_call(const char* line, void* user)
-{
-    gl_moment m;
-    m.call = line;
-    glGetFloatv(GL_MODELVIEW_MATRIX, m.modelview);
-    glGetFloatv(GL_PROJECTION_MATRIX, m.projection);
-    glGetIntegerv(GL_VIEWPORT, m.viewport);
-    glGetIntegerv(GL_MATRIX_MODE, &m.matrix_mode);
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m.framebuffer);
-    static_cast<std::vector<gl_moment>*>(user)->push_back(m);
-}
-
-void capture_moments(std::vector<gl_moment>* out)
-{
-    recorder_settings* s = recorder_settings_get();
-    s->on_call = on_call;
-    s->on_call_user = out;
-}
-
-const gl_moment* moment_at(const std::vector<gl_moment>& moments, const std::string& prefix)
-{
-    for (const gl_moment& m : moments)
-        if (m.call.compare(0, prefix.size(), prefix) == 0)
-            return &m;
-    ADD_FAILURE() << "no runtime call " << prefix << " in this frame";
-    return nullptr;
 }
