@@ -45,6 +45,7 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("VIREO_UNPACED", "1", 1);  // pacing is not under test here
+        setenv("VIREO_HEAD", "still", 1); // a moving head would change the frames' pixels
         std::string dir = write_steady_bitmap();
         ASSERT_FALSE(dir.empty()) << "cannot write the test bitmap";
         ASSERT_NE(start_program(VIREO_BIN_DIR "/libvireo_runtime.so", dir), nullptr);
