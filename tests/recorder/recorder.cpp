@@ -90,7 +90,7 @@ static ovrHmd make_hmd(ovrHmdType type)
 static ovrBool initialize(const ovrInitParams* params)
 {
     record("ovr_Initialize %s", params ? "params" : "null");
-    return ovrTrue;
+    return !settings.initialize_fails;
 }
 
 static void shutdown(void) { record("ovr_Shutdown"); }

@@ -31,6 +31,7 @@ struct recorder_settings {
     // in-process test look at the program's OpenGL state at that moment of the frame.
     void (*on_call)(const char* line, void* user);
     void* on_call_user;
+    ovrBool initialize_fails;  // ovr_Initialize answers false (default no)
 };
 
 // The live settings; changes apply to later calls.

@@ -1,0 +1,307 @@
+// The client layer: which runtime library ovr_Initialize loads and which it refuses, with a
+// clear line; every operation harmless without a runtime; initialise and shut down repeated or
+// out of order; and each operation reaching the runtime with its arguments.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <functional>
+
+#include "ovr.h"
+#include "recorder.h"
+#include "support/capture.h"
+#include "support/process.h"
+
+namespace {
+
+const std::string recorder_path = VIREO_TEST_BIN "/libvireo_recorder.so";
+
+// Every test starts without a runtime and a clean stand-in, and leaves no runtime behind.
+class Client : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ovr_Shutdown();
+        recorder_reset();
+        setenv("VIREO_RUNTIME", recorder_path.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ovr_Shutdown();
+        unsetenv("VIREO_RUNTIME");
+    }
+
+    // ovr_Initialize with VIREO_RUNTIME set to path; gives its standard error.
+    std::string initialize_with(const std::string& path, ovrBool expected)
+    {
+        setenv("VIREO_RUNTIME", path.c_str(), 1);
+        stream_capture err;
+        capture_begin(err, 2);
+        ovrBool ok = ovr_Initialize(nullptr);
+        std::string text = capture_end(err);
+        EXPECT_EQ(ok, expected) << text;
+        return text;
+    }
+};
+
+// One operation with a neutral answer expected when nothing is forwarded.
+struct operation {
+    const char* name;
+    std::function<bool(ovrHmd)> call;  // true when the answer is the neutral one
+};
+
+std::vector<operation> operations()
+{
+    static const ovrFovPort fov[2] = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+    return {
+        {"Destroy", [](ovrHmd h) { ovrHmd_Destroy(h); return true; }},
+        {"ConfigureTracking", [](ovrHmd h) { return !ovrHmd_ConfigureTracking(h, 0x70, 0); }},
+        {"RecenterPose", [](ovrHmd h) { ovrHmd_RecenterPose(h); return true; }},
+        {"SetEnabledCaps", [](ovrHmd h) { ovrHmd_SetEnabledCaps(h, 0x280); return true; }},
+        {"GetFovTextureSize",
+         [](ovrHmd h) {
+             ovrSizei s = ovrHmd_GetFovTextureSize(h, ovrEye_Left, fov[0], 1.0f);
+             return s.w == 0 && s.h == 0;
+         }},
+        {"ConfigureRendering",
+         [](ovrHmd h) {
+             ovrGLConfig cfg = {};
+             cfg.OGL.Header.API = ovrRenderAPI_OpenGL;
+             ovrEyeRenderDesc desc[2];
+             memset(desc, 0x5a, sizeof desc);
+             bool ok = ovrHmd_ConfigureRendering(h, &cfg.Config, 0x82, fov, desc);
+             return !ok && ((unsigned char*)desc)[0] == 0x5a;
+         }},
+        {"BeginFrame",
+         [](ovrHmd h) {
+             ovrFrameTiming t = ovrHmd_BeginFrame(h, 0);
+             return t.DeltaSeconds == 0 && t.ThisFrameSeconds == 0;
+         }},
+        {"GetHmdPosePerEye",
+         [](ovrHmd h) {
+             ovrPosef p = ovrHmd_GetHmdPosePerEye(h, ovrEye_Right);
+             return p.Orientation.w == 1 && p.Orientation.x == 0 && p.Position.x == 0 && p.Position.y == 0;
+         }},
+        {"EndFrame",
+         [](ovrHmd h) {
+             ovrPosef pose[2] = {};
+             ovrGLTexture tex[2] = {};
+             ovrHmd_EndFrame(h, pose, &tex[0].Texture);
+             return true;
+         }},
+        {"GetFloat", [](ovrHmd h) { return ovrHmd_GetFloat(h, "EyeHeight", 1.65f) == 1.65f; }},
+        {"GetHSWDisplayState",
+         [](ovrHmd h) {
+             ovrHSWDisplayState s;
+             memset(&s, 0x5a, sizeof s);
+             ovrHmd_GetHSWDisplayState(h, &s);
+             ovrHmd_GetHSWDisplayState(h, nullptr);
+             return s.Displayed == 0;
+         }},
+        {"DismissHSWDisplay", [](ovrHmd h) { return !ovrHmd_DismissHSWDisplay(h); }},
+    };
+}
+
+// Without a runtime nothing is forwarded and every answer is neutral, whatever the handle.
+void expect_all_harmless()
+{
+    EXPECT_EQ(ovrHmd_Create(0), nullptr);
+    EXPECT_EQ(ovrHmd_CreateDebug(ovrHmd_PositionTracked), nullptr);
+    ovrHmdDesc stale = {};
+    for (ovrHmd h : {(ovrHmd) nullptr, (ovrHmd)&stale})
+        for (const operation& op : operations())
+            EXPECT_TRUE(op.call(h)) << op.name << (h ? " with a handle" : " with null");
+    ovr_Shutdown();
+}
+
+struct refusal {
+    const char* name;
+    std::string path;
+    const char* says;  // part of the one line on standard error
+};
+
+class Refused : public Client, public testing::WithParamInterface<refusal> {};
+
+TEST_P(Refused, GivesOneClearLineAndBehavesAsNoRuntime)
+{
+    const refusal& r = GetParam();
+    std::string err = initialize_with(r.path, ovrFalse);
+    std::vector<std::string> lines = split_lines(err);
+    ASSERT_EQ(lines.size(), 1u) << err;
+    EXPECT_EQ(err.back(), '\n');
+    EXPECT_EQ(lines[0].rfind("HMD runtime not loaded: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(r.says), std::string::npos) << lines[0];
+    expect_all_harmless();
+    EXPECT_STREQ(recorder_log(), "") << "the stand-in was reached";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, Refused,
+    testing::Values(
+        refusal{"Missing", "/nonexistent/libvireo_runtime.so", "/nonexistent/libvireo_runtime.so"},
+        // This name would resolve through the test's own library path: it must not be looked up.
+        refusal{"RelativePath", "libvireo_recorder.so", "must be an absolute path"},
+        refusal{"NotARuntime", VIREO_TEST_BIN "/libfixture_not_runtime.so", "is not an HMD runtime library"},
+        refusal{"OtherVersion", VIREO_TEST_BIN "/libfixture_other_version.so", "interface version 99"}),
+    [](const testing::TestParamInfo<refusal>& p) { return std::string(p.param.name); });
+
+TEST_F(Client, NothingForwardedBeforeInitialiseOrAfterShutdown)
+{
+    expect_all_harmless();
+
+    ASSERT_TRUE(ovr_Initialize(nullptr));
+    ovrHmd hmd = ovrHmd_CreateDebug(ovrHmd_PositionTracked);
+    ASSERT_NE(hmd, nullptr);
+    ovr_Shutdown();
+    recorder_reset();
+    // The handle from before the shutdown is stale: nothing may reach the runtime through it.
+    for (const operation& op : operations())
+        EXPECT_TRUE(op.call(hmd)) << op.name;
+    EXPECT_STREQ(recorder_log(), "");
+}
+
+TEST_F(Client, RuntimeThatFailsToInitialiseGivesNoHmd)
+{
+    recorder_settings_get()->initialize_fails = ovrTrue;
+    initialize_with(recorder_path, ovrFalse);
+    recorder_reset();
+    expect_all_harmless();
+    EXPECT_STREQ(recorder_log(), "");
+}
+
+TEST_F(Client, InitialiseTwiceStartsTheRuntimeOnceAndKeepsItsHmds)
+{
+    ASSERT_TRUE(ovr_Initialize(nullptr));
+    ovrHmd hmd = ovrHmd_CreateDebug(ovrHmd_PositionTracked);
+    ASSERT_NE(hmd, nullptr);
+    ASSERT_TRUE(ovr_Initialize(nullptr));
+    ovrHmd_RecenterPose(hmd);
+    ovr_Shutdown();
+    ovr_Shutdown();
+    EXPECT_STREQ(recorder_log(),
+                 "ovr_Initialize null\novrHmd_CreateDebug 6\novrHmd_RecenterPose\novr_Shutdown\n");
+
+    // A later start loads and starts the runtime again.
+    recorder_reset();
+    ASSERT_TRUE(ovr_Initialize(nullptr));
+    EXPECT_NE(ovrHmd_CreateDebug(ovrHmd_PositionTracked), nullptr);
+    EXPECT_STREQ(recorder_log(), "ovr_Initialize null\novrHmd_CreateDebug 6\n");
+}
+
+// A fresh process, where the layer has never been started.
+TEST(ClientFresh, ShutdownWithoutInitialiseIsHarmless)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-runs the test program for this test alone
+    EXPECT_EXIT(
+        {
+            ovr_Shutdown();
+            ovr_Shutdown();
+            bool quiet = ovrHmd_CreateDebug(ovrHmd_PositionTracked) == nullptr && recorder_log()[0] == 0;
+            exit(quiet ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Each operation reaches the runtime with the arguments it was given.
+TEST_F(Client, ForwardsEveryOperationWithItsArguments)
+{
+    recorder_settings* s = recorder_settings_get();
+    s->real_hmd = ovrTrue;
+    s->eyeres[1] = {1234, 987};
+    s->has_eye_height = ovrTrue;
+    s->eye_height = 1.5f;
+    s->pose[1].Position = {1, 2, 3};
+    ASSERT_TRUE(ovr_Initialize(nullptr));
+    ovrHmd hmd = ovrHmd_Create(0);
+    ASSERT_NE(hmd, nullptr);
+    EXPECT_STREQ(hmd->Manufacturer, "Recorder");
+
+    EXPECT_TRUE(ovrHmd_ConfigureTracking(hmd, 0x70, 0x10));
+    ovrHmd_SetEnabledCaps(hmd, 0x280);
+    ovrSizei size = ovrHmd_GetFovTextureSize(hmd, ovrEye_Right, ovrFovPort{0.5f, 0.25f, 2, 4}, 1.5f);
+    EXPECT_EQ(size.w, 1234);
+    EXPECT_EQ(size.h, 987);
+    ovrGLConfig cfg = {};
+    cfg.OGL.Header = {ovrRenderAPI_OpenGL, {640, 480}, 1};
+    ovrFovPort fov[2] = {{1, 1, 0.75f, 1}, {1, 1, 0.5f, 1}};
+    ovrEyeRenderDesc desc[2] = {};
+    EXPECT_TRUE(ovrHmd_ConfigureRendering(hmd, &cfg.Config, 0x82, fov, desc));
+    EXPECT_FLOAT_EQ(desc[0].HmdToEyeViewOffset.x, 0.032f);
+    ovrHmd_BeginFrame(hmd, 7);
+    ovrPosef pose = ovrHmd_GetHmdPosePerEye(hmd, ovrEye_Right);
+    EXPECT_EQ(pose.Position.z, 3);
+    EXPECT_EQ(ovrHmd_GetFloat(hmd, "EyeHeight", 1.65f), 1.5f);
+    ovrHSWDisplayState hsw;
+    ovrHmd_GetHSWDisplayState(hmd, &hsw);
+    EXPECT_TRUE(hsw.Displayed);
+    EXPECT_TRUE(ovrHmd_DismissHSWDisplay(hmd));
+    ovrHmd_RecenterPose(hmd);
+    ovrHmd_Destroy(hmd);
+
+    EXPECT_STREQ(recorder_log(), "ovr_Initialize null\n"
+                                 "ovrHmd_Create 0\n"
+                                 "ovrHmd_ConfigureTracking 0x70 0x10\n"
+                                 "ovrHmd_SetEnabledCaps 0x280\n"
+                                 "ovrHmd_GetFovTextureSize 1 0.5 0.25 2 4 1.5\n"
+                                 "ovrHmd_ConfigureRendering api=1 640x480 ms=1 caps=0x82 fov=0.75,0.5\n"
+                                 "ovrHmd_BeginFrame 7\n"
+                                 "ovrHmd_GetHmdPosePerEye 1\n"
+                                 "ovrHmd_GetFloat EyeHeight 1.65\n"
+                                 "ovrHmd_GetHSWDisplayState -> 1\n"
+                                 "ovrHmd_DismissHSWDisplay\n"
+                                 "ovrHmd_RecenterPose\n"
+                                 "ovrHmd_Destroy\n");
+}
+
+// Where the runtime is looked for without VIREO_RUNTIME: the probe program is copied into a folder
+// and run from another one; each folder may hold a library named as the runtime.
+struct placement {
+    const char* name;
+    const char* beside_program;  // library copied next to the program, or null
+    const char* in_cwd;          // library copied into the current folder, or null
+    const char* env;             // VIREO_RUNTIME, or null to leave it unset
+    const char* prints;
+};
+
+class DefaultPath : public testing::TestWithParam<placement> {};
+
+TEST_P(DefaultPath, IsTheProgramsOwnFolder)
+{
+    const placement& p = GetParam();
+    std::string prog_dir = make_temp_dir(), cwd = make_temp_dir();
+    ASSERT_TRUE(copy_file(VIREO_TEST_BIN "/ovr_probe", prog_dir + "/ovr_probe"));
+    if (p.beside_program) {
+        ASSERT_TRUE(copy_file(p.beside_program, prog_dir + "/libvireo_runtime.so"));
+    }
+    if (p.in_cwd) {
+        ASSERT_TRUE(copy_file(p.in_cwd, cwd + "/libvireo_runtime.so"));
+    }
+    child_spec spec;
+    spec.argv = {prog_dir + "/ovr_probe"};
+    spec.cwd = cwd;
+    spec.env = {p.env ? std::string("VIREO_RUNTIME=") + p.env : std::string("VIREO_RUNTIME"), "LD_LIBRARY_PATH"};
+
+    run_result r = run_child(spec, 10);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(p.prints) + "\n") << r.err;
+    if (!p.env && !p.beside_program) {
+        EXPECT_NE(r.err.find(prog_dir + "/libvireo_runtime.so"), std::string::npos)
+            << "the line should name where the runtime was looked for:\n" << r.err;
+    }
+    remove_tree(prog_dir);
+    remove_tree(cwd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DefaultPath,
+    testing::Values(
+        placement{"BesideTheProgram", VIREO_TEST_BIN "/libvireo_recorder.so",
+                  VIREO_TEST_BIN "/libfixture_not_runtime.so", nullptr, "initialize=1 debug=Recorder"},
+        placement{"NotTheCurrentFolder", nullptr, VIREO_TEST_BIN "/libvireo_recorder.so", nullptr,
+                  "initialize=0 debug=null"},
+        placement{"EnvironmentFirst", VIREO_TEST_BIN "/libvireo_recorder.so", nullptr,
+                  VIREO_TEST_BIN "/libfixture_not_runtime.so", "initialize=0 debug=null"}),
+    [](const testing::TestParamInfo<placement>& p) { return std::string(p.param.name); });
+
+}  // namespace
