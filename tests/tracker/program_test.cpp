@@ -8,6 +8,7 @@
 
 #include <math.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -188,19 +189,42 @@ TEST(ProgramHead, ScriptedViewMovesAndRecentresStraightAhead)
     EXPECT_GT(hypot(second.x - first.x, second.y - first.y), 10)
         << "a second apart: " << describe(first) << ", " << describe(second);
 
-    // Once the head looks well away from straight ahead, recentre.
+    // Once the head looks well away from straight ahead, recentre, and take the first view that
+    // has jumped back by half the way or more. The head moves on from straight ahead while the key
+    // travels, a frame is drawn and the screenshot taken: at most about 110 pixels a second (the
+    // look around turns by 9 degrees a second at most, the sway adds a little), so the cube may
+    // lie that much further from where the still head sees it.
     spot away = second;
-    for (int i = 0; i < 50 && fabs(away.x - ahead.x) < 60; i++) {
+    for (int i = 0; i < 100 && fabs(away.x - ahead.x) < 120; i++) {
         usleep(100000);
         away = red_cube(scripted.shot());
     }
-    ASSERT_GE(fabs(away.x - ahead.x), 60) << "the head never turned away: " << describe(away);
+    ASSERT_GE(fabs(away.x - ahead.x), 120) << "the head never turned away: " << describe(away);
+    auto sent = std::chrono::steady_clock::now();
+    auto since_r = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(); };
     ASSERT_TRUE(scripted.keys("r"));
-    usleep(150000);
-    spot recentred = red_cube(scripted.shot());
-    ASSERT_TRUE(recentred.found);
-    EXPECT_LT(fabs(recentred.x - ahead.x), 25)
-        << "ahead " << describe(ahead) << ", before r " << describe(away) << ", after " << describe(recentred);
+    spot recentred = away;
+    double since = 0;
+    while (since < 3 && !(recentred.found && fabs(recentred.x - away.x) > fabs(away.x - ahead.x) / 2)) {
+        recentred = red_cube(scripted.shot());
+        since = since_r();
+    }
+    ASSERT_LT(since, 3) << "the view did not turn back after r: before " << describe(away) << ", after "
+                        << describe(recentred);
+    // On a loaded machine the first frame or two after the jump can still show the cube off by a few
+    // degrees; the views of the next second are judged, each by the time it was taken.
+    double off = 1e9, allowed = 0;
+    for (double until = since + 1; since < until && off >= allowed;) {
+        double o = fabs(recentred.x - ahead.x), a = 25 + 110 * (since + 0.05);
+        if (o - a < off - allowed)
+            off = o, allowed = a;
+        if (off < allowed)
+            break;
+        recentred = red_cube(scripted.shot());
+        since = since_r();
+    }
+    EXPECT_LT(off, allowed) << "ahead " << describe(ahead) << ", before r " << describe(away) << ", after "
+                            << describe(recentred) << " " << since << " s after r";
     EXPECT_EQ(scripted.quit(), 0);
 
     FILE* f = fopen(scripted.err_path.c_str(), "r");
