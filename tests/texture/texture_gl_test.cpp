@@ -1,0 +1,141 @@
+// The room texture on Mesa: load_surfaces creates it from tex.bmp read as blue, green, red, alpha,
+// and every update_surfaces replaces it with the working surface read as red, green, blue, alpha.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "texture/bmp_fixture.h"
+#include "texture/texture.h"
+
+static SDL_Window* window;
+static SDL_GLContext context;
+static std::string folder, start_folder;
+
+class TextureGL : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("texture test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        glewExperimental = 1;
+        ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
+        char tmpl[] = "/tmp/vireo-texture-gl-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder = tmpl;
+        char* cwd = getcwd(nullptr, 0);
+        start_folder = cwd;
+        free(cwd);
+        ASSERT_EQ(chdir(folder.c_str()), 0);  // load_surfaces reads tex.bmp by its relative name
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (chdir(start_folder.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << start_folder;
+        unlink((folder + "/tex.bmp").c_str());
+        rmdir(folder.c_str());
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    void TearDown() override
+    {
+        SDL_FreeSurface(texture1);
+        SDL_FreeSurface(surface);
+        texture1 = surface = nullptr;
+        glDeleteTextures(1, &texture_1_id);
+        texture_1_id = 0;
+    }
+};
+
+// The texture's level 0 as red, green, blue, alpha bytes, row 0 first.
+static std::vector<uint8_t> texels(int w, int h)
+{
+    std::vector<uint8_t> t((size_t)w * h * 4);
+    glBindTexture(GL_TEXTURE_2D, texture_1_id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data());
+    return t;
+}
+
+static GLint level0(GLenum what)
+{
+    GLint v = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, what, &v);
+    return v;
+}
+
+class TextureCreation : public TextureGL, public testing::WithParamInterface<int> {};
+
+// Whatever the depth of the file, the texture made at load time shows its colours as they are.
+TEST_P(TextureCreation, HoldsTheBitmapAsLoaded)
+{
+    const int w = 5, h = 3, bpp = GetParam();
+    ASSERT_TRUE(write_file("tex.bmp", make_bmp(w, h, bpp)));
+    load_surfaces();
+    ASSERT_TRUE(texture1 && surface);
+    EXPECT_NE(texture1, surface);
+    ASSERT_TRUE(glIsTexture(texture_1_id));
+
+    std::vector<uint8_t> t = texels(w, h);
+    EXPECT_EQ(level0(GL_TEXTURE_WIDTH), w);  // not enlarged to a power of two
+    EXPECT_EQ(level0(GL_TEXTURE_HEIGHT), h);
+    GLint min_filter = 0, mag_filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_filter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag_filter);
+    EXPECT_EQ(min_filter, GL_LINEAR);
+    EXPECT_EQ(mag_filter, GL_LINEAR);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint8_t* px = &t[(y * w + x) * 4];
+            fixture_rgb c = fixture_colour(x, y, bpp);
+            EXPECT_EQ(px[0], c.r) << "red at " << x << "," << y;
+            EXPECT_EQ(px[1], c.g) << "green at " << x << "," << y;
+            EXPECT_EQ(px[2], c.b) << "blue at " << x << "," << y;
+        }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, TextureCreation, testing::Values(32, 24, 8),
+                         [](const testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "bit"; });
+
+// The first two frames of the process, factors 1.0 and 1.01 (the only test here that runs a frame):
+// red and blue exchanged, and from the second frame on the brightness ramp in the uploaded bytes.
+TEST_F(TextureGL, EachFrameUploadsTheWorkingSurfaceRedBlueExchanged)
+{
+    const int w = 5, h = 3;
+    ASSERT_TRUE(write_file("tex.bmp", make_bmp(w, h, 32)));
+    load_surfaces();
+    ASSERT_TRUE(texture1 && surface);
+
+    for (float factor : {1.0f, 1.01f}) {
+        update_surfaces();
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "factor " << factor;
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ((GLuint)bound, texture_1_id) << "the texture stays bound";
+
+        std::vector<uint8_t> t = texels(w, h);
+        EXPECT_EQ(level0(GL_TEXTURE_WIDTH), w);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const uint8_t* px = &t[(y * w + x) * 4];
+                fixture_rgb c = fixture_colour(x, y, 32);
+                auto ramp = [factor](uint8_t v) { return (uint8_t)(int)((float)v * factor); };
+                EXPECT_EQ(px[0], ramp(c.b)) << "red at " << x << "," << y << ", factor " << factor;
+                EXPECT_EQ(px[1], ramp(c.g)) << "green at " << x << "," << y << ", factor " << factor;
+                EXPECT_EQ(px[2], ramp(c.r)) << "blue at " << x << "," << y << ", factor " << factor;
+                EXPECT_EQ(px[3], fixture_alpha(x, y)) << "alpha at " << x << "," << y;
+            }
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
