@@ -2,6 +2,7 @@
 // and every update_surfaces replaces it with the working surface read as red, green, blue, alpha.
 #include <GL/glew.h>
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +12,21 @@
 
 #include "texture/bmp_fixture.h"
 #include "texture/texture.h"
+
+// When set, tex.bmp is rewritten with these bytes just before it is opened the second time: a file
+// replaced by its user between the two reads of load_surfaces. The program's own call reaches this
+// definition first; SDL's real one does the opening.
+static const std::vector<uint8_t>* replacement;
+static int opens;
+
+extern "C" SDL_RWops* SDL_RWFromFile(const char* file, const char* mode)
+{
+    using open_fn = SDL_RWops* (*)(const char*, const char*);
+    static const open_fn sdl_open = (open_fn)dlsym(RTLD_NEXT, "SDL_RWFromFile");
+    if (++opens == 2 && replacement && !write_file(file, *replacement))
+        ADD_FAILURE() << "cannot replace " << file;
+    return sdl_open(file, mode);
+}
 
 static SDL_Window* window;
 static SDL_GLContext context;
@@ -138,4 +154,34 @@ TEST_F(TextureGL, EachFrameUploadsTheWorkingSurfaceRedBlueExchanged)
             }
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Filter walks both surfaces by the working one's size, so a second read of another size must
+// end the program; one of the same size but other content is taken.
+TEST_F(TextureGL, FileReplacedBetweenTheReadsMustKeepItsSize)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process with its own OpenGL context
+    struct replaced {
+        int w, h;
+    };
+    for (replaced r : {replaced{6, 3}, replaced{5, 4}, replaced{3, 5}}) {
+        std::vector<uint8_t> second = make_bmp(r.w, r.h, 32);
+        ASSERT_TRUE(write_file("tex.bmp", make_bmp(5, 3, 32)));
+        replacement = &second;
+        opens = 0;
+        EXPECT_EXIT(load_surfaces(), testing::ExitedWithCode(0), "Error loading bitmap\\.\n")
+            << "replaced by " << r.w << "x" << r.h;
+        replacement = nullptr;
+    }
+
+    std::vector<uint8_t> same_size = make_bmp(5, 3, 24);
+    ASSERT_TRUE(write_file("tex.bmp", make_bmp(5, 3, 32)));
+    replacement = &same_size;
+    opens = 0;
+    load_surfaces();
+    replacement = nullptr;
+    EXPECT_EQ(opens, 2);
+    ASSERT_TRUE(texture1 && surface);
+    EXPECT_EQ(surface->w, 5);
+    EXPECT_EQ(surface->h, 3);
 }
