@@ -1,20 +1,57 @@
 // Writes the room bitmap: an uncompressed 32-bit BMP of 8 by 8 tiles, each a smooth gradient in
-// its own hue, so that the wrap-around of the brightness ramp shows as moving dark bands.
+// its own hue and direction (across, down, diagonal, from the centre), so that the wrap-around of
+// the brightness ramp shows as dark bands sweeping across each tile as the factor climbs.
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 
 #include <vector>
 
-static void put16(std::vector<uint8_t>& b, uint16_t v)
+static void put16(std::vector<uint8_t>& b, uint32_t v)
 {
     b.push_back(v & 0xff);
-    b.push_back(v >> 8);
+    b.push_back((v >> 8) & 0xff);
 }
 
 static void put32(std::vector<uint8_t>& b, uint32_t v)
 {
     put16(b, v & 0xffff);
     put16(b, v >> 16);
+}
+
+static void put_header(std::vector<uint8_t>& b, int size)
+{
+    const uint32_t pixel_bytes = (uint32_t)size * size * 4;
+    put16(b, 0x4d42);  // "BM"
+    put32(b, 54 + pixel_bytes);
+    put32(b, 0);
+    put32(b, 54);  // pixel data offset
+    put32(b, 40);  // info header size
+    put32(b, size);
+    put32(b, size);  // positive height: rows bottom-up
+    put16(b, 1);
+    put16(b, 32);
+    put32(b, 0);  // uncompressed
+    put32(b, pixel_bytes);
+    put32(b, 2835);  // 72 dots per inch
+    put32(b, 2835);
+    put32(b, 0);
+    put32(b, 0);
+}
+
+// Brightness 0 to 1 within a tile, by the tile's gradient direction; u and v run 0 to 1.
+static double gradient(int direction, double u, double v)
+{
+    switch (direction) {
+    case 0:
+        return u;
+    case 1:
+        return v;
+    case 2:
+        return (u + v) / 2;
+    default:
+        return fmax(0.0, 1.0 - hypot(u - 0.5, v - 0.5) * 1.4);
+    }
 }
 
 int main(int argc, char** argv)
@@ -25,32 +62,19 @@ int main(int argc, char** argv)
     }
     const int size = 512, tile = 64;
     std::vector<uint8_t> bmp;
-    put16(bmp, 0x4d42);                  // "BM"
-    put32(bmp, 54 + size * size * 4);    // file size
-    put32(bmp, 0);
-    put32(bmp, 54);                      // pixel data offset
-    put32(bmp, 40);                      // info header size
-    put32(bmp, size);
-    put32(bmp, size);                    // positive height: rows bottom-up
-    put16(bmp, 1);
-    put16(bmp, 32);
-    put32(bmp, 0);                       // uncompressed
-    put32(bmp, size * size * 4);
-    put32(bmp, 2835);
-    put32(bmp, 2835);
-    put32(bmp, 0);
-    put32(bmp, 0);
+    put_header(bmp, size);
 
-    // Per tile a base hue; within the tile brightness rises along x and y.
-    static const uint8_t hue[8][3] = {{255, 90, 60}, {80, 200, 255}, {255, 220, 80}, {120, 255, 120},
+    // Neighbouring tiles differ in hue and direction; a black line parts the tiles.
+    static const uint8_t hue[8][3] = {{255, 90, 60},   {80, 200, 255},  {255, 220, 80}, {120, 255, 120},
                                       {200, 120, 255}, {255, 150, 200}, {90, 255, 220}, {230, 230, 230}};
     for (int y = 0; y < size; y++)
         for (int x = 0; x < size; x++) {
-            const uint8_t* h = hue[((x / tile) + (y / tile) * 3) % 8];
-            int ramp = ((x % tile) + (y % tile)) * 255 / (2 * (tile - 1));
-            int border = (x % tile == 0 || y % tile == 0) ? 0 : 1;
+            int tx = x / tile, ty = y / tile;
+            const uint8_t* h = hue[(tx + ty * 3) % 8];
+            double level = gradient((tx + 2 * ty) % 4, (x % tile) / (tile - 1.0), (y % tile) / (tile - 1.0));
+            bool line = x % tile == 0 || y % tile == 0;
             for (int c = 2; c >= 0; c--)  // blue, green, red
-                bmp.push_back((uint8_t)(h[c] * ramp / 255 * border));
+                bmp.push_back(line ? 0 : (uint8_t)lround(h[c] * level));
             bmp.push_back(255);
         }
 
