@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -50,8 +51,9 @@ static void BM_Filter(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)surface->w * surface->h * 4);
-    state.SetLabel(std::string(surface_names[state.range(0)]) + " " + std::to_string(surface->w) + "x" +
-                   std::to_string(surface->h));
+    state.SetLabel(state.range(0) == 0 ? std::string(surface_names[0])
+                                       : std::string(surface_names[1]) + " " + std::to_string(surface->w) + "x" +
+                                             std::to_string(surface->h));
     SDL_FreeSurface(texture1);
     SDL_FreeSurface(surface);
     texture1 = surface = nullptr;
@@ -112,6 +114,8 @@ BENCHMARK(BM_FilterPath)->DenseRange(0, FILTER_PATH_COUNT);
 // The console report, then for each surface Filter's time per pass over memcpy's, from this run.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
+    ratio_reporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
