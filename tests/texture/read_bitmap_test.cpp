@@ -87,6 +87,7 @@ static std::vector<refused_case> refused_cases()
     return {
         {"empty", {}},
         {"not_a_bitmap", std::vector<uint8_t>(text, text + sizeof text - 1)},
+        {"ends_inside_its_header", cut(full, 30)},
         {"header_only", cut(full, BMP_PIXELS_AT)},
         {"half_the_rows", cut(full, BMP_PIXELS_AT + (full.size() - BMP_PIXELS_AT) / 2)},
         {"last_byte_missing", cut(full, full.size() - 1)},
