@@ -170,11 +170,11 @@ static void filter_portable(uint8_t* dst, const uint8_t* src, size_t pixels, flo
 }
 
 #ifdef VIREO_FILTER_X86
-// The vector paths take each pixel as a 32-bit lane and each colour byte out of it by shift and
-// mask, multiply as single-precision floats and truncate (the same IEEE operations as the
-// per-byte form, hence the same results), keep the low 8 bits of each product and shift them back
-// into place beside dst's byte 3. No byte shuffles, and byte 3 is never multiplied: the pass is
-// bound by memory rather than by the shuffle unit.
+// The vector paths treat each pixel as a 32-bit lane. The SSE2 one, which every x86-64 has, takes
+// each colour byte out of the lane by shift and mask, multiplies as single-precision floats and
+// truncates (the same IEEE operations as the per-byte form, hence the same results), keeps the low
+// 8 bits of each product and shifts them back into place beside dst's byte 3, which it writes back
+// unchanged. Byte 3 is never multiplied.
 static inline __m128i scaled_channel_sse2(__m128i px, int shift, __m128 f)
 {
     const __m128i low8 = _mm_set1_epi32(0xff);
