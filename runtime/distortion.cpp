@@ -1,5 +1,6 @@
-// The distortion pass: one full-window shader pass per eye half that looks each panel pixel up in
-// the eye image through the lens (per colour channel), turned by time warp, with the warning panel
+// The distortion pass: per eye half, a mesh over the half whose vertices look their panel point up
+// in the eye image through the lens (per colour channel) and turned by time warp; the fragments
+// between them fetch the three channels from where their vertices point, with the warning panel
 // head-locked over it. It shares the program's OpenGL context, so it saves what it changes.
 #include "distortion.h"
 
@@ -9,36 +10,44 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "distortion_map.h"
 #include "hsw.h"
 
 static distortion_config config;
 static bool configured;
 
+// Cells of the mesh across and up one eye half: a cell of about 16 panel pixels, over which the
+// lens mapping is as good as straight.
+static const int mesh_cols = 60, mesh_rows = 68;
+
+// Uniform locations of one build of the shader.
+struct pass_program {
+    GLuint id;
+    GLint eye_px, center, unit_px, k, chroma, warp, uv_scale, uv_offset, viewport, clamp_rect, panel_rect;
+    GLint eye_image, panel;
+};
+
 // Made on the first present, with the program's context current; `tried` keeps a failure from
 // being retried (and reported) on every frame.
 static struct {
     bool tried;
     SDL_GLContext context;
-    GLuint program;     // 0: present undistorted copies instead
-    GLuint sampler;     // linear, clamped: the eye texture's own parameters stay the program's
+    pass_program plain;       // id 0: present undistorted copies instead
+    pass_program with_panel;  // the same with the warning panel; id 0: the warning is not drawn
+    GLuint vao, vertices, indices;
+    GLsizei index_count;
+    GLuint sampler;           // linear, clamped: the eye texture's own parameters stay the program's
     GLuint panel_tex;
-    float panel_aspect; // panel height over width
-    GLuint copy_fbo;    // read framebuffer of the undistorted copy
-    GLint u_origin, u_px_scale, u_center, u_unit_px, u_k, u_chroma, u_warp, u_uv_scale, u_uv_offset;
-    GLint u_viewport, u_clamp, u_show_panel, u_panel_rect, u_eye_image, u_panel;
+    float panel_aspect;       // panel height over width
+    GLuint copy_fbo;          // read framebuffer of the undistorted copy
 } gl;
 
-static const char* const vertex_source = R"(#version 120
-void main() { gl_Position = gl_Vertex; }
-)";
-
-// Mirrors lens_tangent and distortion_uv of distortion_map.h; keep the two in step.
-static const char* const fragment_source = R"(#version 120
-uniform sampler2D eye_image;
-uniform sampler2D panel;
-uniform vec2 origin;       // window pixel of the eye half's bottom-left corner
-uniform vec2 px_scale;     // panel pixels per window pixel
+static const char* const vertex_source = R"(
+attribute vec2 position;   // 0 to 1 across and up the eye half
+uniform vec2 eye_px;       // size of the eye half in panel pixels
 uniform vec2 center;       // lens centre, panel pixels of the eye half
 uniform float unit_px;     // panel pixels per lens unit
 uniform vec4 k;            // scale(r) = k.x + k.y r + k.z r^2 + k.w r^3
@@ -47,35 +56,83 @@ uniform mat3 warp;         // time warp rotation of the view direction
 uniform vec2 uv_scale;     // tangent to 0..1 across the eye image
 uniform vec2 uv_offset;
 uniform vec4 viewport;     // the eye image in texture coordinates: x, y, width, height
-uniform vec4 clamp_rect;   // texture coordinates kept half a texel inside the viewport
-uniform float show_panel;
 uniform vec4 panel_rect;   // the warning panel in tangents: left, bottom, right, top
+varying vec4 tex_rg;       // texture coordinates of the red (xy) and green (zw) channels
+varying vec2 tex_b;
+#ifdef PANEL
+varying vec4 panel_rg;     // panel coordinates, likewise
+varying vec2 panel_b;
+#endif
 
-vec4 look_up(vec2 t)
+// Mirrors distortion_uv of distortion_map.h: the channel looks along (t * factor, -1) turned by
+// the warp, which is factor * warp (t, 0) + warp (0, 0, -1). Behind the eye it points off the image.
+vec2 texture_point(vec3 along, vec3 ahead, float factor)
 {
-    vec4 c = vec4(0.0);
-    vec3 d = warp * vec3(t, -1.0);
-    if (d.z < 0.0) {
-        vec2 uv = d.xy / -d.z * uv_scale + uv_offset;
-        if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
-            c = texture2D(eye_image, clamp(viewport.xy + uv * viewport.zw, clamp_rect.xy, clamp_rect.zw));
-    }
-    if (show_panel > 0.5) {
-        vec2 p = (t - panel_rect.xy) / (panel_rect.zw - panel_rect.xy);
-        if (all(greaterThanEqual(p, vec2(0.0))) && all(lessThanEqual(p, vec2(1.0)))) {
-            vec4 w = texture2D(panel, vec2(p.x, 1.0 - p.y));
-            c = mix(c, w, w.a);
-        }
-    }
-    return c;
+    vec3 d = factor * along + ahead;
+    vec2 uv = d.z < 0.0 ? d.xy / -d.z * uv_scale + uv_offset : vec2(-4.0);
+    return viewport.xy + uv * viewport.zw;
+}
+
+// The panel is head-locked: it takes the channel's tangent as the lens gives it, before the warp.
+vec2 panel_point(vec2 t)
+{
+    vec2 p = (t - panel_rect.xy) / (panel_rect.zw - panel_rect.xy);
+    return vec2(p.x, 1.0 - p.y);
 }
 
 void main()
 {
-    vec2 d = ((gl_FragCoord.xy - origin) * px_scale - center) / unit_px;
+    vec2 d = (position * eye_px - center) / unit_px;
     float r = length(d);
     vec2 t = d * (k.x + r * (k.y + r * (k.z + r * k.w)));
-    gl_FragColor = vec4(look_up(t * chroma.r).r, look_up(t * chroma.g).g, look_up(t * chroma.b).b, 1.0);
+    vec3 along = warp * vec3(t, 0.0);
+    vec3 ahead = -warp[2];
+    tex_rg = vec4(texture_point(along, ahead, chroma.r), texture_point(along, ahead, chroma.g));
+    tex_b = texture_point(along, ahead, chroma.b);
+#ifdef PANEL
+    panel_rg = vec4(panel_point(t * chroma.r), panel_point(t * chroma.g));
+    panel_b = panel_point(t * chroma.b);
+#endif
+    gl_Position = vec4(position * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Branch-free, as software rasterisers run both sides of a branch anyway.
+static const char* const fragment_source = R"(
+uniform sampler2D eye_image;
+uniform sampler2D panel;
+uniform vec4 viewport;
+uniform vec4 clamp_rect;   // texture coordinates kept half a texel inside the viewport
+varying vec4 tex_rg;
+varying vec2 tex_b;
+#ifdef PANEL
+varying vec4 panel_rg;
+varying vec2 panel_b;
+#endif
+
+bool within(vec2 p, vec2 lo, vec2 hi) { return all(greaterThanEqual(p, lo)) && all(lessThanEqual(p, hi)); }
+
+#ifdef PANEL
+#define CHANNEL(tc, pc, ch) channel(tc, pc, ch)
+#else
+#define CHANNEL(tc, pc, ch) channel(tc, vec2(0.0), ch)
+#endif
+
+float channel(vec2 tc, vec2 pc, int ch)
+{
+    vec4 c = texture2D(eye_image, clamp(tc, clamp_rect.xy, clamp_rect.zw));
+    float v = within(tc, viewport.xy, viewport.xy + viewport.zw) ? c[ch] : 0.0;
+#ifdef PANEL
+    vec4 w = texture2D(panel, pc);
+    v = within(pc, vec2(0.0), vec2(1.0)) ? mix(v, w[ch], w.a) : v;
+#endif
+    return v;
+}
+
+void main()
+{
+    gl_FragColor = vec4(CHANNEL(tex_rg.xy, panel_rg.xy, 0), CHANNEL(tex_rg.zw, panel_rg.zw, 1),
+                        CHANNEL(tex_b, panel_b, 2), 1.0);
 }
 )";
 
@@ -120,6 +177,7 @@ unsigned int distortion_build_program(const char* vs_source, const char* fs_sour
         prog = glCreateProgram();
         glAttachShader(prog, vs);
         glAttachShader(prog, fs);
+        glBindAttribLocation(prog, 0, "position");
         glLinkProgram(prog);
         GLint ok = 0;
         glGetProgramiv(prog, GL_LINK_STATUS, &ok);
@@ -141,23 +199,56 @@ unsigned int distortion_build_program(const char* vs_source, const char* fs_sour
     return prog;
 }
 
-static void find_uniforms(GLuint p)
+// Builds the shader, with the warning panel or without, and finds its uniforms.
+static pass_program build_pass(bool panel)
 {
-    gl.u_origin = glGetUniformLocation(p, "origin");
-    gl.u_px_scale = glGetUniformLocation(p, "px_scale");
-    gl.u_center = glGetUniformLocation(p, "center");
-    gl.u_unit_px = glGetUniformLocation(p, "unit_px");
-    gl.u_k = glGetUniformLocation(p, "k");
-    gl.u_chroma = glGetUniformLocation(p, "chroma");
-    gl.u_warp = glGetUniformLocation(p, "warp");
-    gl.u_uv_scale = glGetUniformLocation(p, "uv_scale");
-    gl.u_uv_offset = glGetUniformLocation(p, "uv_offset");
-    gl.u_viewport = glGetUniformLocation(p, "viewport");
-    gl.u_clamp = glGetUniformLocation(p, "clamp_rect");
-    gl.u_show_panel = glGetUniformLocation(p, "show_panel");
-    gl.u_panel_rect = glGetUniformLocation(p, "panel_rect");
-    gl.u_eye_image = glGetUniformLocation(p, "eye_image");
-    gl.u_panel = glGetUniformLocation(p, "panel");
+    std::string head = panel ? "#version 120\n#define PANEL 1\n" : "#version 120\n";
+    pass_program p = {};
+    p.id = distortion_build_program((head + vertex_source).c_str(), (head + fragment_source).c_str());
+    if (!p.id)
+        return p;
+    p.eye_px = glGetUniformLocation(p.id, "eye_px");
+    p.center = glGetUniformLocation(p.id, "center");
+    p.unit_px = glGetUniformLocation(p.id, "unit_px");
+    p.k = glGetUniformLocation(p.id, "k");
+    p.chroma = glGetUniformLocation(p.id, "chroma");
+    p.warp = glGetUniformLocation(p.id, "warp");
+    p.uv_scale = glGetUniformLocation(p.id, "uv_scale");
+    p.uv_offset = glGetUniformLocation(p.id, "uv_offset");
+    p.viewport = glGetUniformLocation(p.id, "viewport");
+    p.clamp_rect = glGetUniformLocation(p.id, "clamp_rect");
+    p.panel_rect = glGetUniformLocation(p.id, "panel_rect");
+    p.eye_image = glGetUniformLocation(p.id, "eye_image");
+    p.panel = glGetUniformLocation(p.id, "panel");
+    return p;
+}
+
+// The grid of one eye half, 0 to 1 both ways, as triangles; the caller has saved the bindings.
+static void make_mesh()
+{
+    std::vector<GLfloat> v;
+    for (int row = 0; row <= mesh_rows; row++)
+        for (int col = 0; col <= mesh_cols; col++) {
+            v.push_back((GLfloat)col / mesh_cols);
+            v.push_back((GLfloat)row / mesh_rows);
+        }
+    std::vector<GLuint> idx;
+    for (int row = 0; row < mesh_rows; row++)
+        for (int col = 0; col < mesh_cols; col++) {
+            GLuint a = (GLuint)(row * (mesh_cols + 1) + col), b = a + 1, c = a + mesh_cols + 1, d = c + 1;
+            idx.insert(idx.end(), {a, b, d, a, d, c});
+        }
+    gl.index_count = (GLsizei)idx.size();
+    glGenVertexArrays(1, &gl.vao);
+    glBindVertexArray(gl.vao);
+    glGenBuffers(1, &gl.vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, gl.vertices);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(v.size() * sizeof v[0]), v.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glGenBuffers(1, &gl.indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(idx.size() * sizeof idx[0]), idx.data(), GL_STATIC_DRAW);
 }
 
 // The warning panel, set once; the caller has saved the texture binding and the unpack state.
@@ -207,15 +298,16 @@ static void make_resources()
 {
     gl.tried = true;
     gl.context = SDL_GL_GetCurrentContext();
-    if (!glCreateShader || !glBlitFramebuffer) {
-        fputs("vireo runtime: this OpenGL has no shaders or framebuffer blits; the eye images are not shown\n",
-              stderr);
+    if (!glCreateShader || !glBlitFramebuffer || !glGenVertexArrays) {
+        fputs("vireo runtime: this OpenGL lacks shaders, vertex arrays or framebuffer blits; the eye images "
+              "are not shown\n", stderr);
         return;
     }
     if (distortion_wanted())
-        gl.program = distortion_build_program(vertex_source, fragment_source);
-    if (gl.program) {
-        find_uniforms(gl.program);
+        gl.plain = build_pass(false);
+    if (gl.plain.id) {
+        gl.with_panel = build_pass(true);
+        make_mesh();
         make_sampler();
         make_panel_texture();
     }
@@ -224,7 +316,7 @@ static void make_resources()
 
 // Everything the pass changes, as the program had it.
 struct saved_gl {
-    GLint program, active_texture, texture[2], sampler[2], draw_fbo, read_fbo;
+    GLint program, active_texture, texture[2], sampler[2], draw_fbo, read_fbo, vertex_array, array_buffer;
     GLint viewport[4], scissor[4], polygon_mode[2];
     GLint unpack[6], unpack_buffer;
     GLfloat clear_colour[4];
@@ -255,6 +347,8 @@ static void save_gl(saved_gl& s)
     }
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.draw_fbo);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.read_fbo);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vertex_array);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.array_buffer);
     glGetIntegerv(GL_VIEWPORT, s.viewport);
     glGetIntegerv(GL_SCISSOR_BOX, s.scissor);
     glGetIntegerv(GL_POLYGON_MODE, s.polygon_mode);
@@ -283,6 +377,9 @@ static void restore_gl(const saved_gl& s)
     glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)s.read_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)s.draw_fbo);
+    // The element buffer binding belongs to the vertex array, so it comes back with it.
+    glBindVertexArray((GLuint)s.vertex_array);
+    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)s.array_buffer);
     for (int unit = 1; unit >= 0; unit--) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, (GLuint)s.texture[unit]);
@@ -315,71 +412,59 @@ static bool usable(const ovrTexture& t)
            h.RenderViewport.Size.w > 0 && h.RenderViewport.Size.h > 0;
 }
 
-// The lens and its panel: where the eye's half is and how window pixels scale to panel pixels.
-static void set_lens_uniforms(int eye, int half_w)
+// The lens of the eye and where its image lies: the field of view, the viewport inside the texture
+// and the time warp rotation.
+static void set_eye_uniforms(const pass_program& p, int eye, const ovrTexture& t, const ovrQuatf* warp)
 {
     const lens_model& m = *config.lens;
-    glUniform2f(gl.u_origin, (float)(eye * half_w), 0);
-    glUniform2f(gl.u_px_scale, (float)m.eye_px[0] / (float)half_w, (float)m.eye_px[1] / (float)config.back_buffer.h);
-    glUniform2f(gl.u_center, m.center_px[eye][0], m.center_px[eye][1]);
-    glUniform1f(gl.u_unit_px, m.unit_px);
-    glUniform4f(gl.u_k, m.k[0], m.k[1], m.k[2], m.k[3]);
-    glUniform3f(gl.u_chroma, m.chroma[0] * m.tan_per_unit, m.chroma[1] * m.tan_per_unit,
-                m.chroma[2] * m.tan_per_unit);
-}
-
-// The eye image: its field of view, its viewport inside the texture and the time warp rotation.
-static void set_image_uniforms(int eye, const ovrTexture& t, const ovrQuatf* warp)
-{
+    glUniform2f(p.eye_px, (float)m.eye_px[0], (float)m.eye_px[1]);
+    glUniform2f(p.center, m.center_px[eye][0], m.center_px[eye][1]);
+    glUniform1f(p.unit_px, m.unit_px);
+    glUniform4f(p.k, m.k[0], m.k[1], m.k[2], m.k[3]);
+    glUniform3f(p.chroma, m.chroma[0] * m.tan_per_unit, m.chroma[1] * m.tan_per_unit, m.chroma[2] * m.tan_per_unit);
     fov_uv map = fov_to_uv(config.fov[eye]);
-    glUniform2f(gl.u_uv_scale, map.scale[0], map.scale[1]);
-    glUniform2f(gl.u_uv_offset, map.offset[0], map.offset[1]);
+    glUniform2f(p.uv_scale, map.scale[0], map.scale[1]);
+    glUniform2f(p.uv_offset, map.offset[0], map.offset[1]);
     float tw = (float)t.Header.TextureSize.w, th = (float)t.Header.TextureSize.h;
     const ovrRecti& vp = t.Header.RenderViewport;
-    glUniform4f(gl.u_viewport, vp.Pos.x / tw, vp.Pos.y / th, vp.Size.w / tw, vp.Size.h / th);
-    glUniform4f(gl.u_clamp, (vp.Pos.x + 0.5f) / tw, (vp.Pos.y + 0.5f) / th, (vp.Pos.x + vp.Size.w - 0.5f) / tw,
+    glUniform4f(p.viewport, vp.Pos.x / tw, vp.Pos.y / th, vp.Size.w / tw, vp.Size.h / th);
+    glUniform4f(p.clamp_rect, (vp.Pos.x + 0.5f) / tw, (vp.Pos.y + 0.5f) / th, (vp.Pos.x + vp.Size.w - 0.5f) / tw,
                 (vp.Pos.y + vp.Size.h - 0.5f) / th);
-    float m[9];
+    float r[9];
     if (warp)
-        quat_to_mat3(warp[eye], m);
+        quat_to_mat3(warp[eye], r);
     else
-        mat3_identity(m);
-    glUniformMatrix3fv(gl.u_warp, 1, GL_FALSE, m);
+        mat3_identity(r);
+    glUniformMatrix3fv(p.warp, 1, GL_FALSE, r);
 }
 
-// The panel stands straight ahead, a tangent of 0.5 to either side, as tall as its image asks.
-static void set_panel_uniforms(bool show)
-{
-    bool on = show && gl.panel_tex;
-    glUniform1f(gl.u_show_panel, on ? 1.0f : 0.0f);
-    float half_h = 0.5f * gl.panel_aspect;
-    glUniform4f(gl.u_panel_rect, -0.5f, -half_h, 0.5f, half_h);
-}
-
-static void draw_eye(int eye, const ovrTexture& t, const ovrQuatf* warp, bool show_warning)
+static void draw_eye(const pass_program& p, int eye, const ovrTexture& t, const ovrQuatf* warp)
 {
     int half_w = config.back_buffer.w / 2;
     glViewport(eye * half_w, 0, half_w, config.back_buffer.h);
-    set_lens_uniforms(eye, half_w);
-    set_image_uniforms(eye, t, warp);
-    set_panel_uniforms(show_warning);
+    set_eye_uniforms(p, eye, t, warp);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_name(t));
-    glRectf(-1, -1, 1, 1);
+    glDrawElements(GL_TRIANGLES, gl.index_count, GL_UNSIGNED_INT, nullptr);
 }
 
 static void distort_eyes(const ovrTexture eye_texture[2], const ovrQuatf* warp, bool show_warning)
 {
-    glUseProgram(gl.program);
-    glUniform1i(gl.u_eye_image, 0);
-    glUniform1i(gl.u_panel, 1);
+    bool panel = show_warning && gl.with_panel.id && gl.panel_tex;
+    const pass_program& p = panel ? gl.with_panel : gl.plain;
+    glUseProgram(p.id);
+    glUniform1i(p.eye_image, 0);
+    glUniform1i(p.panel, 1);
+    // The panel stands straight ahead, a tangent of 0.5 to either side, as tall as its image asks.
+    glUniform4f(p.panel_rect, -0.5f, -0.5f * gl.panel_aspect, 0.5f, 0.5f * gl.panel_aspect);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, gl.panel_tex);
     for (int unit = 0; unit < 2 && gl.sampler; unit++)
         glBindSampler(unit, unit == 0 ? gl.sampler : 0);
+    glBindVertexArray(gl.vao);
     for (int eye = 0; eye < 2; eye++)
         if (usable(eye_texture[eye]))
-            draw_eye(eye, eye_texture[eye], warp, show_warning);
+            draw_eye(p, eye, eye_texture[eye], warp);
 }
 
 // Without the shader: each eye's viewport scaled into its half (nearest texel, as a filtered blit
@@ -420,7 +505,7 @@ void distortion_present(const ovrTexture eye_texture[2], const ovrQuatf* warp, b
         make_resources();
     if (gl.copy_fbo) {
         set_pass_state();
-        if (gl.program)
+        if (gl.plain.id)
             distort_eyes(eye_texture, warp, show_warning);
         else
             copy_eyes(eye_texture, show_warning);
@@ -433,8 +518,14 @@ void distortion_shutdown()
     configured = false;
     // Objects of a context that is still current are deleted; those of a gone context went with it.
     if (gl.tried && gl.context && gl.context == SDL_GL_GetCurrentContext()) {
-        if (gl.program)
-            glDeleteProgram(gl.program);
+        for (GLuint prog : {gl.plain.id, gl.with_panel.id})
+            if (prog)
+                glDeleteProgram(prog);
+        if (gl.vao)
+            glDeleteVertexArrays(1, &gl.vao);
+        for (GLuint buf : {gl.vertices, gl.indices})
+            if (buf)
+                glDeleteBuffers(1, &buf);
         if (gl.sampler)
             glDeleteSamplers(1, &gl.sampler);
         if (gl.panel_tex)
@@ -442,5 +533,5 @@ void distortion_shutdown()
         if (gl.copy_fbo)
             glDeleteFramebuffers(1, &gl.copy_fbo);
     }
-    memset(&gl, 0, sizeof gl);
+    gl = {};
 }

@@ -232,6 +232,27 @@ TEST_F(DistortionPass, WarningPanelOverBothEyesOnlyWhileShown)
     }
 }
 
+TEST_F(DistortionPass, WarningPanelStaysPutWhenTimeWarpTurnsTheImage)
+{
+    // Left half of each image black, right half white: a turn moves the boundary, not the panel.
+    paint([](int, float u, float) { return u < 0.5f ? rgb{0, 0, 0} : rgb{255, 255, 255}; });
+    const float a = 5 * (float)M_PI / 180;
+    const ovrQuatf yaw[2] = {{0, sinf(a), 0, cosf(a)}, {0, sinf(a), 0, cosf(a)}};
+    frame still = present(nullptr, true), turned = present(yaw, true);
+    int image_moved = 0, panel_moved = 0, panel = 0;
+    for (size_t i = 0; i < still.px.size(); i += 3) {
+        const unsigned char *s = &still.px[i], *t = &turned.px[i];
+        bool in_panel = abs(s[0] - hsw_background.r) <= 2 && abs(s[1] - hsw_background.g) <= 2 &&
+                        abs(s[2] - hsw_background.b) <= 2;
+        panel += in_panel;
+        if (s[1] != t[1])
+            (in_panel ? panel_moved : image_moved)++;
+    }
+    EXPECT_GT(panel, 100000);
+    EXPECT_GT(image_moved, 20000) << "the warp did not turn the image";
+    EXPECT_EQ(panel_moved, 0);
+}
+
 // Every piece of state the program could rely on, read back as numbers.
 struct snapshot {
     std::vector<std::pair<std::string, std::vector<double>>> items;
