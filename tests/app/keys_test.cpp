@@ -2,7 +2,7 @@
 // recording stand-in: the warning query before every key-down and the dismissal only while the
 // warning shows, recentring on `r` whatever the modifiers and on every auto-repeat, key-ups
 // ignored, the queue drained after Escape with exactly one more frame, then destruction and
-// shutdown once each.
+// shutdown once each, after the OpenGL context and the window.
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -35,6 +35,8 @@ std::vector<std::string> events(const std::string& log)
             ev.push_back("destroy");
         else if (line == "ovr_Shutdown")
             ev.push_back("shutdown");
+        else if (line == "  gl context: yes")
+            ev.push_back("(context)");
     }
     return ev;
 }
@@ -89,8 +91,9 @@ void start(recorded& r, const std::vector<std::string>& env)
 {
     r.dir = make_temp_dir();
     r.log = r.dir + "/calls.log";
+    // The stand-in notes whether a context is still current when the HMD and the runtime go.
     std::vector<std::string> all = {"VIREO_RUNTIME=" VIREO_TEST_BIN "/libvireo_recorder.so",
-                                    "VIREO_RECORDER_LOG=" + r.log};
+                                    "VIREO_RECORDER_LOG=" + r.log, "VIREO_RECORDER_GL_STATE=1"};
     all.insert(all.end(), env.begin(), env.end());
     ASSERT_TRUE(child_start(r.c, vireo_spec(all)));
 }
@@ -125,7 +128,8 @@ struct key_case {
 class Keys : public testing::TestWithParam<key_case> {};
 
 // Each key is pressed and released; a release that queried the warning would show up as an
-// extra query. The last key ends the program: exactly one frame, then destroy and shutdown.
+// extra query. The last key ends the program: exactly one frame, then destroy and shutdown, after
+// the OpenGL context is gone (a "(context)" event would say it was still current).
 TEST_P(Keys, CauseTheirRuntimeCallsThenOneFrameAndShutdown)
 {
     const key_case& k = GetParam();

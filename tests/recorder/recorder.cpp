@@ -4,8 +4,11 @@
 //   VIREO_RECORDER_DELAY_MS   milliseconds the frame end sleeps
 //   VIREO_RECORDER_ORDER      "10" for right eye first
 //   VIREO_RECORDER_NO_HMD     1: neither creation operation gives an HMD
+//   VIREO_RECORDER_GL_STATE   1: destruction and shutdown each add a line saying whether the
+//                             program still has an OpenGL context current ("  gl context: yes|no")
 #include "recorder.h"
 
+#include <dlfcn.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -87,13 +90,27 @@ static ovrHmd make_hmd(ovrHmdType type)
     return &desc;
 }
 
+// The program's own SDL2, looked up at run time: the stand-in links no SDL of its own.
+static void record_gl_state()
+{
+    const char* v = getenv("VIREO_RECORDER_GL_STATE");
+    if (!v || !atoi(v))
+        return;
+    auto current = (void* (*)(void))dlsym(RTLD_DEFAULT, "SDL_GL_GetCurrentContext");
+    record("  gl context: %s", current && current() ? "yes" : "no");
+}
+
 static ovrBool initialize(const ovrInitParams* params)
 {
     record("ovr_Initialize %s", params ? "params" : "null");
     return !settings.initialize_fails;
 }
 
-static void shutdown(void) { record("ovr_Shutdown"); }
+static void shutdown(void)
+{
+    record("ovr_Shutdown");
+    record_gl_state();
+}
 
 static ovrHmd create(int index)
 {
@@ -107,7 +124,11 @@ static ovrHmd create_debug(ovrHmdType type)
     return settings.debug_hmd ? make_hmd(type) : nullptr;
 }
 
-static void destroy(ovrHmd) { record("ovrHmd_Destroy"); }
+static void destroy(ovrHmd)
+{
+    record("ovrHmd_Destroy");
+    record_gl_state();
+}
 
 static ovrBool configure_tracking(ovrHmd, unsigned int supported, unsigned int required)
 {
