@@ -41,10 +41,10 @@ std::vector<std::string> events(const std::string& log)
     return ev;
 }
 
-// The events after the last frame before the first key event, with the frames in between
-// dropped: what the keys did, in order, then the frames and shutdown that followed the last one.
+// What the keys did, in order, with the frames between them dropped; how many frames followed
+// the last of them; and what followed the last frame.
 struct split_events {
-    std::vector<std::string> keys;  // key events only
+    std::vector<std::string> keys;  // everything but frames, destroy and shutdown
     int frames_after_last_key = 0;
     std::vector<std::string> tail;  // after the last frame
 };
