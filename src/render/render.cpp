@@ -3,6 +3,7 @@
 #include "render/render.h"
 
 #include <GL/glew.h>
+#include <stdio.h>
 
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
@@ -75,4 +76,10 @@ void render()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ovrHmd_EndFrame(hmd, pose, &fb_ovr_tex[0].Texture);
     glUseProgram(0);
+#ifndef NDEBUG
+    // Debug builds only: an OpenGL error anywhere in the frame, the runtime's distortion pass
+    // included, is named at the frame's end; release builds never look, as the program never has.
+    for (GLenum err; (err = glGetError()) != GL_NO_ERROR;)
+        fprintf(stderr, "vireo: OpenGL error 0x%04x in a frame\n", err);
+#endif
 }
