@@ -1,0 +1,74 @@
+// Preloaded into the program by the long run: counts the frames the runtime presents (its buffer
+// swaps) and writes the frame count with the program's resident memory to a log every so many
+// frames, and once more as the context is deleted after the last frame.
+//   VIREO_PROBE_LOG     file that receives the lines "frame N rss_kib R" and "end N rss_kib R"
+//   VIREO_PROBE_EVERY   frames between two lines (default 1000)
+#include <SDL.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+unsigned long frames;
+
+long rss_kib()
+{
+    long pages_total = 0, pages_resident = 0;
+    if (FILE* f = fopen("/proc/self/statm", "r")) {
+        if (fscanf(f, "%ld %ld", &pages_total, &pages_resident) != 2)
+            pages_resident = 0;
+        fclose(f);
+    }
+    return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void log_line(const char* what)
+{
+    const char* path = getenv("VIREO_PROBE_LOG");
+    if (!path)
+        return;
+    if (FILE* f = fopen(path, "a")) {
+        fprintf(f, "%s %lu rss_kib %ld\n", what, frames, rss_kib());
+        fclose(f);
+    }
+}
+
+unsigned long every()
+{
+    const char* v = getenv("VIREO_PROBE_EVERY");
+    unsigned long n = v ? strtoul(v, nullptr, 10) : 0;
+    return n ? n : 1000;
+}
+
+template <typename F> F real(const char* name)
+{
+    void* f = dlsym(RTLD_NEXT, name);
+    if (!f) {
+        fprintf(stderr, "frame_probe: no %s to forward to\n", name);
+        abort();
+    }
+    return (F)f;
+}
+
+}  // namespace
+
+extern "C" {
+
+void SDL_GL_SwapWindow(SDL_Window* win)
+{
+    static auto next = real<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    static const unsigned long step = every();
+    next(win);
+    if (++frames % step == 0)
+        log_line("frame");
+}
+
+void SDL_GL_DeleteContext(SDL_GLContext ctx)
+{
+    static auto next = real<void (*)(SDL_GLContext)>("SDL_GL_DeleteContext");
+    log_line("end");
+    next(ctx);
+}
+}
