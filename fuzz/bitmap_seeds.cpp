@@ -31,10 +31,15 @@ void put32(std::vector<uint8_t>& b, uint32_t v)
     put16(b, v >> 16);
 }
 
+// Overwrites a field in place; a field past the end grows the file (and keeps the compiler from
+// guessing at the size of a copied vector).
 void set32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
+    if (b.size() < at + 4)
+        b.resize(at + 4);
+    uint8_t* p = b.data() + at;
     for (int i = 0; i < 4; i++)
-        b[at + i] = (v >> (8 * i)) & 0xff;
+        p[i] = (v >> (8 * i)) & 0xff;
 }
 
 uint32_t row_bytes(int w, int bpp) { return (uint32_t)(w * bpp + 31) / 32 * 4; }
