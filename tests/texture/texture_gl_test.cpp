@@ -34,15 +34,19 @@ static std::string folder, start_folder;
 
 class TextureGL : public testing::Test {
 protected:
+    // One window and context for every suite of the process: bringing SDL's video down and up
+    // again between suites leaves GLEW without a current GLX display now and then.
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("texture test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        glewExperimental = 1;
-        ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
+        if (!context) {
+            ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+            window = SDL_CreateWindow("texture test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            ASSERT_NE(window, nullptr) << SDL_GetError();
+            context = SDL_GL_CreateContext(window);
+            ASSERT_NE(context, nullptr) << SDL_GetError();
+            glewExperimental = 1;
+            ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
+        }
         char tmpl[] = "/tmp/vireo-texture-gl-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         folder = tmpl;
@@ -58,9 +62,6 @@ protected:
             ADD_FAILURE() << "cannot return to " << start_folder;
         unlink((folder + "/tex.bmp").c_str());
         rmdir(folder.c_str());
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
     }
 
     void TearDown() override
