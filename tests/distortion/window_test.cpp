@@ -178,17 +178,31 @@ void expect_through_the_lens(const shot& s, const char* when)
     }
 }
 
+// Both eye halves show the room above and below the middle. A loaded machine can show a frame or two
+// drawn before the window took the panel's size, or catch a frame half copied, so the checks wait
+// for a whole one.
+bool whole_frame(const shot& s)
+{
+    for (int eye = 0; eye < 2; eye++)
+        for (int y : {100, 880})
+            if (lit_share(s, eye * 960 + 380, y, 200, 100) <= 0.95)
+                return false;
+    return true;
+}
+
 TEST_F(ProgramWindow, ShowsTheWarningThroughTheLensUntilAKeyIsPressed)
 {
     shot warned, clear;
-    ASSERT_TRUE(shoot_until(&warned, [](const shot& s) { return panel_pixels(s, 0) > 5000; }))
-        << "no frame with the warning panel";
+    ASSERT_TRUE(shoot_until(&warned, [](const shot& s) {
+        return whole_frame(s) && panel_pixels(s, 0) > 5000 && panel_pixels(s, 1) > 5000;
+    })) << "no whole frame with the warning panel over both eyes";
     expect_through_the_lens(warned, "warning shown");
     EXPECT_GT(panel_pixels(warned, 1), 5000) << "no panel over the right eye";
 
     key("space");
-    ASSERT_TRUE(shoot_until(&clear, [](const shot& s) { return panel_pixels(s, 0) < 200; }))
-        << "the warning did not go";
+    ASSERT_TRUE(shoot_until(&clear, [](const shot& s) {
+        return whole_frame(s) && panel_pixels(s, 0) < 200 && panel_pixels(s, 1) < 200;
+    })) << "no whole frame without the warning";
     expect_through_the_lens(clear, "warning dismissed");
     EXPECT_LT(panel_pixels(clear, 1), 200);
     EXPECT_GT(lit_share(clear, 380, 490, 200, 100), 0.95) << "the middle shows the room once the panel is gone";
