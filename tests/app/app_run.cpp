@@ -5,16 +5,16 @@
 
 #include "support/xwin.h"
 
-child_spec vireo_spec(const std::vector<std::string>& extra_env, const std::vector<std::string>& args)
+child_setup vireo_setup(const std::vector<std::string>& extra_env, const std::vector<std::string>& args)
 {
-    child_spec spec;
-    spec.argv = {VIREO_BIN_DIR "/vireo"};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.cwd = VIREO_BIN_DIR;  // tex.bmp is read by its relative name
-    spec.env = {"VIREO_RUNTIME", "VIREO_RECORDER_LOG", "VIREO_RECORDER_HSW", "VIREO_RECORDER_DELAY_MS",
+    child_setup setup;
+    setup.argv = {VIREO_BIN_DIR "/vireo"};
+    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    setup.cwd = VIREO_BIN_DIR;  // tex.bmp is read by its relative name
+    setup.env = {"VIREO_RUNTIME", "VIREO_RECORDER_LOG", "VIREO_RECORDER_HSW", "VIREO_RECORDER_DELAY_MS",
                 "VIREO_RECORDER_ORDER", "VIREO_RECORDER_NO_HMD"};
-    spec.env.insert(spec.env.end(), extra_env.begin(), extra_env.end());
-    return spec;
+    setup.env.insert(setup.env.end(), extra_env.begin(), extra_env.end());
+    return setup;
 }
 
 bool focus_and_press(const std::vector<std::string>& keys)

@@ -9,7 +9,7 @@
 
 // The program in its run folder, with none of the runtime-choosing variables of the test's own
 // environment; extra_env and args are added.
-child_spec vireo_spec(const std::vector<std::string>& extra_env = {}, const std::vector<std::string>& args = {});
+child_setup vireo_setup(const std::vector<std::string>& extra_env = {}, const std::vector<std::string>& args = {});
 
 // Waits for the program's window, focuses it and presses the keys; false, with the reason in
 // the test's failure output, when any step fails.

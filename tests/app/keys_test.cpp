@@ -95,7 +95,7 @@ void start(recorded& r, const std::vector<std::string>& env)
     std::vector<std::string> all = {"VIREO_RUNTIME=" VIREO_TEST_BIN "/libvireo_recorder.so",
                                     "VIREO_RECORDER_LOG=" + r.log, "VIREO_RECORDER_GL_STATE=1"};
     all.insert(all.end(), env.begin(), env.end());
-    ASSERT_TRUE(child_start(r.c, vireo_spec(all)));
+    ASSERT_TRUE(child_start(r.c, vireo_setup(all)));
 }
 
 // Waits until the log holds at least n frame ends (the loop is running), or fails.

@@ -18,7 +18,7 @@ run_result run_to_escape(const std::vector<std::string>& args = {})
 {
     child c;
     run_result r = {-2000, false, "", ""};
-    if (!child_start(c, vireo_spec({}, args))) {
+    if (!child_start(c, vireo_setup({}, args))) {
         ADD_FAILURE() << "could not start the program";
         return r;
     }
@@ -65,7 +65,7 @@ TEST(Program, ArgumentsChangeNothing)
     EXPECT_EQ(r.code, 0);
     expect_normal_start(r);
 
-    child_spec failing = vireo_spec({"SDL_VIDEODRIVER=nonexistent"}, {"--help", "-v"});
+    child_setup failing = vireo_setup({"SDL_VIDEODRIVER=nonexistent"}, {"--help", "-v"});
     run_result f = run_child(failing, 10);
     EXPECT_EQ(f.code, 255);
     EXPECT_EQ(f.err, "Error initailizing..\n");
@@ -73,7 +73,7 @@ TEST(Program, ArgumentsChangeNothing)
 
 TEST(Program, SdlThatCannotInitialiseGivesOnlyItsLineAndStatus255)
 {
-    run_result r = run_child(vireo_spec({"SDL_VIDEODRIVER=nonexistent"}), 10);
+    run_result r = run_child(vireo_setup({"SDL_VIDEODRIVER=nonexistent"}), 10);
     EXPECT_EQ(r.code, 255);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Error initailizing..\n");
@@ -82,7 +82,7 @@ TEST(Program, SdlThatCannotInitialiseGivesOnlyItsLineAndStatus255)
 // SDL's dummy video driver initialises but offers no OpenGL: there is no version to print.
 TEST(Program, NoOpenGLContextEndsWithItsOwnLineAndNonZeroStatus)
 {
-    run_result r = run_child(vireo_spec({"SDL_VIDEODRIVER=dummy"}), 10);
+    run_result r = run_child(vireo_setup({"SDL_VIDEODRIVER=dummy"}), 10);
     EXPECT_NE(r.code, 0);
     EXPECT_GT(r.code, 0) << "ended by a signal";
     EXPECT_EQ(r.out, "");
@@ -98,10 +98,10 @@ TEST(Program, WithoutItsRuntimeEndsAfterTheTwoDeviceLines)
     std::string dir = make_temp_dir();
     ASSERT_TRUE(copy_file(VIREO_BIN_DIR "/vireo", dir + "/vireo"));
     ASSERT_TRUE(copy_file(VIREO_BIN_DIR "/tex.bmp", dir + "/tex.bmp"));
-    child_spec spec = vireo_spec();
-    spec.argv[0] = dir + "/vireo";
+    child_setup setup = vireo_setup();
+    setup.argv[0] = dir + "/vireo";
 
-    run_result r = run_child(spec, 20);
+    run_result r = run_child(setup, 20);
     remove_tree(dir);
     EXPECT_EQ(r.code, 0);
     std::vector<std::string> out = split_lines(r.out);

@@ -32,7 +32,7 @@ class Quit : public testing::TestWithParam<quit_case> {};
 TEST_P(Quit, EndsWithStatusZeroAfterANormalStart)
 {
     child c;
-    ASSERT_TRUE(child_start(c, vireo_spec()));
+    ASSERT_TRUE(child_start(c, vireo_setup()));
     // The window shows once SDL2 is up, and with it SDL's own SIGINT handler.
     ASSERT_FALSE(find_window("^Vireo$").empty()) << child_stderr(c);
     ASSERT_TRUE(GetParam().request(c));

@@ -277,12 +277,12 @@ TEST_P(DefaultPath, IsTheProgramsOwnFolder)
     if (p.in_cwd) {
         ASSERT_TRUE(copy_file(p.in_cwd, cwd + "/libvireo_runtime.so"));
     }
-    child_spec spec;
-    spec.argv = {prog_dir + "/ovr_probe"};
-    spec.cwd = cwd;
-    spec.env = {p.env ? std::string("VIREO_RUNTIME=") + p.env : std::string("VIREO_RUNTIME"), "LD_LIBRARY_PATH"};
+    child_setup setup;
+    setup.argv = {prog_dir + "/ovr_probe"};
+    setup.cwd = cwd;
+    setup.env = {p.env ? std::string("VIREO_RUNTIME=") + p.env : std::string("VIREO_RUNTIME"), "LD_LIBRARY_PATH"};
 
-    run_result r = run_child(spec, 10);
+    run_result r = run_child(setup, 10);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, std::string(p.prints) + "\n") << r.err;
     if (!p.env && !p.beside_program) {

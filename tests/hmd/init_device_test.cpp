@@ -18,13 +18,13 @@ struct probe_run {
 probe_run run_probe(const std::vector<std::string>& settings)
 {
     std::string dir = make_temp_dir();
-    child_spec spec;
-    spec.argv = {VIREO_TEST_BIN "/init_device_probe", dir + "/report"};
-    spec.argv.insert(spec.argv.end(), settings.begin(), settings.end());
-    spec.env = {"VIREO_RECORDER_LOG=" + dir + "/calls", "VIREO_RECORDER_HSW", "VIREO_RECORDER_DELAY_MS",
+    child_setup setup;
+    setup.argv = {VIREO_TEST_BIN "/init_device_probe", dir + "/report"};
+    setup.argv.insert(setup.argv.end(), settings.begin(), settings.end());
+    setup.env = {"VIREO_RECORDER_LOG=" + dir + "/calls", "VIREO_RECORDER_HSW", "VIREO_RECORDER_DELAY_MS",
                 "VIREO_RECORDER_ORDER", "VIREO_RECORDER_NO_HMD"};
     probe_run p;
-    p.r = run_child(spec, 20);
+    p.r = run_child(setup, 20);
     p.report = split_lines(read_file(dir + "/report"));
     p.calls = split_lines(read_file(dir + "/calls"));
     remove_tree(dir);

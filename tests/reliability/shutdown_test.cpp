@@ -61,23 +61,23 @@ TEST_P(Shutdown, ReleasesEverythingOnceInOrder)
 {
     const shutdown_case& c = GetParam();
     std::string dir = make_temp_dir(), log = dir + "/calls.log";
-    child_spec spec;
-    spec.argv = {VIREO_BIN_DIR "/vireo"};
-    spec.cwd = VIREO_BIN_DIR;
+    child_setup setup;
+    setup.argv = {VIREO_BIN_DIR "/vireo"};
+    setup.cwd = VIREO_BIN_DIR;
     if (c.bitmap) {
         ASSERT_TRUE(write_file(dir + "/tex.bmp", seed(c.bitmap)));
-        spec.cwd = dir;
+        setup.cwd = dir;
     }
     // Added to what the test run preloads already (the sanitizer build keeps libraries mapped).
     std::string preload = VIREO_TEST_BIN "/libsdl_release_log.so";
     if (const char* already = getenv("LD_PRELOAD"); already && *already)
         preload = std::string(already) + " " + preload;
-    spec.env = {"VIREO_RUNTIME=" VIREO_TEST_BIN "/libvireo_recorder.so", "VIREO_RECORDER_LOG=" + log,
+    setup.env = {"VIREO_RUNTIME=" VIREO_TEST_BIN "/libvireo_recorder.so", "VIREO_RECORDER_LOG=" + log,
                 "VIREO_RECORDER_DELAY_MS=10", "LD_PRELOAD=" + preload,
                 "VIREO_RECORDER_HSW", "VIREO_RECORDER_ORDER", "VIREO_RECORDER_NO_HMD"};
 
     child prog;
-    ASSERT_TRUE(child_start(prog, spec));
+    ASSERT_TRUE(child_start(prog, setup));
     std::string win = find_window("^Vireo$");
     ASSERT_FALSE(win.empty()) << "no window; stderr: " << child_stderr(prog);
     ASSERT_TRUE(focus_window(win));

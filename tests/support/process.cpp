@@ -68,17 +68,17 @@ static std::vector<std::string> child_environment(const std::vector<std::string>
     _exit(127);
 }
 
-bool child_start(child& c, const child_spec& spec)
+bool child_start(child& c, const child_setup& setup)
 {
     c = child();
-    if (spec.argv.empty())
+    if (setup.argv.empty())
         return false;
     c.dir = make_temp_dir();
     int out = open((c.dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int err = open((c.dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    std::vector<std::string> env = child_environment(spec.env);
+    std::vector<std::string> env = child_environment(setup.env);
     std::vector<char*> argv, envp;
-    for (const std::string& a : spec.argv)
+    for (const std::string& a : setup.argv)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const std::string& e : env)
@@ -88,7 +88,7 @@ bool child_start(child& c, const child_spec& spec)
     if (out >= 0 && err >= 0)
         c.pid = fork();
     if (c.pid == 0)
-        exec_child(spec.cwd.empty() ? nullptr : spec.cwd.c_str(), out, err, argv.data(), envp.data());
+        exec_child(setup.cwd.empty() ? nullptr : setup.cwd.c_str(), out, err, argv.data(), envp.data());
     if (out >= 0)
         close(out);
     if (err >= 0)
@@ -171,11 +171,11 @@ void child_release(child& c)
     c.dir.clear();
 }
 
-run_result run_child(const child_spec& spec, double timeout_s)
+run_result run_child(const child_setup& setup, double timeout_s)
 {
     child c;
     run_result r = {-2000, false, "", ""};
-    if (child_start(c, spec)) {
+    if (child_start(c, setup)) {
         child_wait(c, timeout_s);
         r = {child_exit_code(c), c.timed_out, child_stdout(c), child_stderr(c)};
     }

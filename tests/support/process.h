@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct child_spec {
+struct child_setup {
     std::vector<std::string> argv;  // argv[0] is the program's path
     std::vector<std::string> env;   // "NAME=value" sets, "NAME" alone removes; the rest is inherited
     std::string cwd;                // folder to run in; empty: the test's own
@@ -24,7 +24,7 @@ struct child {
 
 // Starts the program with default signal dispositions and an empty signal mask (a shell started
 // in the background would otherwise ignore SIGINT for it). False when it could not be started.
-bool child_start(child& c, const child_spec& spec);
+bool child_start(child& c, const child_setup& setup);
 
 // True while the child has not ended (reaps it when it has).
 bool child_running(child& c);
@@ -56,7 +56,7 @@ struct run_result {
     bool timed_out;
     std::string out, err;
 };
-run_result run_child(const child_spec& spec, double timeout_s);
+run_result run_child(const child_setup& setup, double timeout_s);
 
 // Files and folders for fixtures.
 std::string make_temp_dir();                  // fresh folder under the system's temporary folder

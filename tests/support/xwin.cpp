@@ -9,17 +9,17 @@
 
 bool xdotool(const std::vector<std::string>& args, double timeout_s)
 {
-    child_spec spec;
-    spec.argv = {"/usr/bin/xdotool"};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    return run_child(spec, timeout_s).code == 0;
+    child_setup setup;
+    setup.argv = {"/usr/bin/xdotool"};
+    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    return run_child(setup, timeout_s).code == 0;
 }
 
 std::string find_window(const std::string& name_regex, double timeout_s)
 {
-    child_spec spec;
-    spec.argv = {"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", name_regex};
-    run_result r = run_child(spec, timeout_s);
+    child_setup setup;
+    setup.argv = {"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", name_regex};
+    run_result r = run_child(setup, timeout_s);
     if (r.code != 0)
         return "";
     std::vector<std::string> ids = split_lines(r.out);
