@@ -294,15 +294,16 @@ static bool distortion_wanted()
     return !(v && strcmp(v, "off") == 0);
 }
 
+// The entry points the pass, and the saving and restoring around it, cannot do without.
+static bool pass_supported()
+{
+    return glCreateShader && glBlitFramebuffer && glGenVertexArrays && glBindVertexArray;
+}
+
 static void make_resources()
 {
     gl.tried = true;
     gl.context = SDL_GL_GetCurrentContext();
-    if (!glCreateShader || !glBlitFramebuffer || !glGenVertexArrays) {
-        fputs("vireo runtime: this OpenGL lacks shaders, vertex arrays or framebuffer blits; the eye images "
-              "are not shown\n", stderr);
-        return;
-    }
     if (distortion_wanted())
         gl.plain = build_pass(false);
     if (gl.plain.id) {
@@ -498,6 +499,15 @@ static void copy_eyes(const ovrTexture eye_texture[2], bool show_warning)
 void distortion_present(const ovrTexture eye_texture[2], const ovrQuatf* warp, bool show_warning)
 {
     if (!configured || !eye_texture)
+        return;
+    // Without these even the state could not be put back (restoring binds a vertex array), so
+    // nothing of the program's state is touched.
+    if (!gl.tried && !pass_supported()) {
+        gl.tried = true;
+        fputs("vireo runtime: this OpenGL lacks shaders, vertex arrays or framebuffer blits; the eye images "
+              "are not shown\n", stderr);
+    }
+    if (gl.tried && !gl.copy_fbo)
         return;
     saved_gl saved;
     save_gl(saved);
