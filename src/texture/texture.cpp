@@ -17,7 +17,7 @@ SDL_Surface* surface;
 unsigned int texture_1_id;
 
 // The largest side a texture may have on common desktop OpenGL implementations; it also keeps the
-// byte count of a surface (at most 1 GiB) within an int, in which Filter, OpenGL and SDL count.
+// byte count of a surface (at most 1 GiB) within an int, in which OpenGL and SDL count.
 static const int max_bitmap_side = 16384;
 
 static uint32_t le16(const uint8_t* p)
@@ -254,7 +254,9 @@ bool filter_path_available(filter_path path)
 void filter_pixels_by(filter_path path, uint8_t* dst, const uint8_t* src, size_t pixels, float factor)
 {
     assert(filter_path_available(path) && "filter path not available on this processor");
-    // Products must stay within the 16-bit lanes the vector paths narrow through.
+    // The ramp stays between 1 and 4. The bound catches a wrong factor long before a product could
+    // leave the 32-bit integer each path truncates it into (the per-byte conversion would then be
+    // undefined, the vector ones give 0x80000000).
     assert(factor >= 0.0f && factor <= 64.0f && "brightness factor out of range");
     switch (path) {
 #ifdef VIREO_FILTER_X86
