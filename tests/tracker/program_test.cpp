@@ -41,7 +41,9 @@ struct program {
 
     explicit program(const char* head)
     {
-        err_path = std::string(testing::TempDir()) + "vireo_tracker_err_" + head + ".txt";
+        // Named by this process, so that runs of the suite side by side do not share the files.
+        err_path = std::string(testing::TempDir()) + "vireo_tracker_err_" + std::to_string(getpid()) + "_" + head +
+                   ".txt";
         pid = fork();
         if (pid == 0) {
             if (chdir(VIREO_BIN_DIR) != 0)
@@ -66,7 +68,7 @@ struct program {
     image shot() const
     {
         image im;
-        std::string path = std::string(testing::TempDir()) + "vireo_tracker_shot.ppm";
+        std::string path = std::string(testing::TempDir()) + "vireo_tracker_shot_" + std::to_string(getpid()) + ".ppm";
         if (system(("import -window " + window + " -depth 8 ppm:" + path).c_str()) != 0)
             return im;
         FILE* f = fopen(path.c_str(), "rb");
@@ -79,6 +81,7 @@ struct program {
                 im.rgb.clear();
         }
         fclose(f);
+        unlink(path.c_str());
         if (im.rgb.empty())
             im.w = im.h = 0;
         return im;
@@ -105,6 +108,7 @@ struct program {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        unlink(err_path.c_str());
     }
 };
 
