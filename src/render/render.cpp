@@ -79,7 +79,9 @@ void render()
 #ifndef NDEBUG
     // Debug builds only: an OpenGL error anywhere in the frame, the runtime's distortion pass
     // included, is named at the frame's end; release builds never look, as the program never has.
-    for (GLenum err; (err = glGetError()) != GL_NO_ERROR;)
+    // Bounded, since a lost context may report its loss on every query.
+    GLenum err;
+    for (int n = 0; n < 8 && (err = glGetError()) != GL_NO_ERROR; n++)
         fprintf(stderr, "vireo: OpenGL error 0x%04x in a frame\n", err);
 #endif
 }
