@@ -16,34 +16,12 @@
 #include "distortion_map.h"
 #include "hsw.h"
 
-static distortion_config config;
-static bool configured;
-
 // Cells of the mesh across and up one eye half: a cell of about 16 panel pixels, over which the
 // lens mapping is as good as straight.
 static const int mesh_cols = 60, mesh_rows = 68;
 
-// Uniform locations of one build of the shader.
-struct pass_program {
-    GLuint id;
-    GLint eye_px, center, unit_px, k, chroma, warp, uv_scale, uv_offset, viewport, clamp_rect, panel_rect;
-    GLint eye_image, panel;
-};
-
-// Made on the first present, with the program's context current; `tried` keeps a failure from
-// being retried (and reported) on every frame.
-static struct {
-    bool tried;
-    SDL_GLContext context;
-    pass_program plain;       // id 0: present undistorted copies instead
-    pass_program with_panel;  // the same with the warning panel; id 0: the warning is not drawn
-    GLuint vao, vertices, indices;
-    GLsizei index_count;
-    GLuint sampler;           // linear, clamped: the eye texture's own parameters stay the program's
-    GLuint panel_tex;
-    float panel_aspect;       // panel height over width
-    GLuint copy_fbo;          // read framebuffer of the undistorted copy
-} gl;
+static_assert(sizeof(GLuint) == sizeof(unsigned int) && sizeof(GLint) == sizeof(int) &&
+              sizeof(GLsizei) == sizeof(int), "distortion_gl keeps OpenGL names as plain integers");
 
 static const char* const vertex_source = R"(
 attribute vec2 position;   // 0 to 1 across and up the eye half
@@ -136,12 +114,21 @@ void main()
 }
 )";
 
-bool distortion_configure(const distortion_config& cfg)
+// Objects made on another context than the one current now are not this context's names: they
+// are forgotten (they went with their context, or stay with it) and made anew on the next present.
+static void forget_other_context(distortion_gl& gl)
+{
+    if (gl.tried && gl.context != SDL_GL_GetCurrentContext())
+        gl = {};
+}
+
+bool distortion_configure(distortion_state& s, const distortion_config& cfg)
 {
     if (!cfg.lens || cfg.back_buffer.w < 2 || cfg.back_buffer.h < 1)
         return false;
-    config = cfg;
-    configured = true;
+    forget_other_context(s.gl);
+    s.config = cfg;
+    s.configured = true;
     return true;
 }
 
@@ -224,7 +211,7 @@ static pass_program build_pass(bool panel)
 }
 
 // The grid of one eye half, 0 to 1 both ways, as triangles; the caller has saved the bindings.
-static void make_mesh()
+static void make_mesh(distortion_gl& gl)
 {
     std::vector<GLfloat> v;
     for (int row = 0; row <= mesh_rows; row++)
@@ -252,7 +239,7 @@ static void make_mesh()
 }
 
 // The warning panel, set once; the caller has saved the texture binding and the unpack state.
-static void make_panel_texture()
+static void make_panel_texture(distortion_gl& gl)
 {
     SDL_Surface* s = hsw_render(HSW_FONT_PATH);
     if (!s)
@@ -276,7 +263,7 @@ static void make_panel_texture()
     SDL_FreeSurface(s);
 }
 
-static void make_sampler()
+static void make_sampler(distortion_gl& gl)
 {
     if (!GLEW_VERSION_3_3 && !GLEW_ARB_sampler_objects)
         return;
@@ -300,7 +287,7 @@ static bool pass_supported()
     return glCreateShader && glBlitFramebuffer && glGenVertexArrays && glBindVertexArray;
 }
 
-static void make_resources()
+static void make_resources(distortion_gl& gl)
 {
     gl.tried = true;
     gl.context = SDL_GL_GetCurrentContext();
@@ -308,9 +295,9 @@ static void make_resources()
         gl.plain = build_pass(false);
     if (gl.plain.id) {
         gl.with_panel = build_pass(true);
-        make_mesh();
-        make_sampler();
-        make_panel_texture();
+        make_mesh(gl);
+        make_sampler(gl);
+        make_panel_texture(gl);
     }
     glGenFramebuffers(1, &gl.copy_fbo);
 }
@@ -392,14 +379,14 @@ static void restore_gl(const saved_gl& s)
 }
 
 // The state the pass draws with: the whole back buffer, every colour written, nothing tested.
-static void set_pass_state()
+static void set_pass_state(ovrSizei back_buffer)
 {
     for (GLenum cap : switched_off)
         glDisable(cap);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, config.back_buffer.w, config.back_buffer.h);
+    glViewport(0, 0, back_buffer.w, back_buffer.h);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -415,7 +402,7 @@ static bool usable(const ovrTexture& t)
 
 // The lens of the eye and where its image lies: the field of view, the viewport inside the texture
 // and the time warp rotation.
-static void set_eye_uniforms(const pass_program& p, int eye, const ovrTexture& t, const ovrQuatf* warp)
+static void set_eye_uniforms(const distortion_config& config, const pass_program& p, int eye, const ovrTexture& t, const ovrQuatf* warp)
 {
     const lens_model& m = *config.lens;
     glUniform2f(p.eye_px, (float)m.eye_px[0], (float)m.eye_px[1]);
@@ -439,18 +426,21 @@ static void set_eye_uniforms(const pass_program& p, int eye, const ovrTexture& t
     glUniformMatrix3fv(p.warp, 1, GL_FALSE, r);
 }
 
-static void draw_eye(const pass_program& p, int eye, const ovrTexture& t, const ovrQuatf* warp)
+static void draw_eye(const distortion_state& s, const pass_program& p, int eye, const ovrTexture& t,
+                     const ovrQuatf* warp)
 {
-    int half_w = config.back_buffer.w / 2;
-    glViewport(eye * half_w, 0, half_w, config.back_buffer.h);
-    set_eye_uniforms(p, eye, t, warp);
+    int half_w = s.config.back_buffer.w / 2;
+    glViewport(eye * half_w, 0, half_w, s.config.back_buffer.h);
+    set_eye_uniforms(s.config, p, eye, t, warp);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_name(t));
-    glDrawElements(GL_TRIANGLES, gl.index_count, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, s.gl.index_count, GL_UNSIGNED_INT, nullptr);
 }
 
-static void distort_eyes(const ovrTexture eye_texture[2], const ovrQuatf* warp, bool show_warning)
+static void distort_eyes(const distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
+                         bool show_warning)
 {
+    const distortion_gl& gl = s.gl;
     bool panel = show_warning && gl.with_panel.id && gl.panel_tex;
     const pass_program& p = panel ? gl.with_panel : gl.plain;
     glUseProgram(p.id);
@@ -465,15 +455,15 @@ static void distort_eyes(const ovrTexture eye_texture[2], const ovrQuatf* warp, 
     glBindVertexArray(gl.vao);
     for (int eye = 0; eye < 2; eye++)
         if (usable(eye_texture[eye]))
-            draw_eye(p, eye, eye_texture[eye], warp);
+            draw_eye(s, p, eye, eye_texture[eye], warp);
 }
 
 // Without the shader: each eye's viewport scaled into its half (nearest texel, as a filtered blit
 // would blend in texels from beyond the viewport at its edges), and the warning as a plain panel.
-static void copy_eyes(const ovrTexture eye_texture[2], bool show_warning)
+static void copy_eyes(const distortion_state& s, const ovrTexture eye_texture[2], bool show_warning)
 {
-    int half_w = config.back_buffer.w / 2, h = config.back_buffer.h;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.copy_fbo);
+    int half_w = s.config.back_buffer.w / 2, h = s.config.back_buffer.h;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.gl.copy_fbo);
     for (int eye = 0; eye < 2; eye++) {
         if (!usable(eye_texture[eye]))
             continue;
@@ -496,9 +486,11 @@ static void copy_eyes(const ovrTexture eye_texture[2], bool show_warning)
     }
 }
 
-void distortion_present(const ovrTexture eye_texture[2], const ovrQuatf* warp, bool show_warning)
+void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
+                        bool show_warning)
 {
-    if (!configured || !eye_texture)
+    distortion_gl& gl = s.gl;
+    if (!s.configured || !eye_texture)
         return;
     // Without these even the state could not be put back (restoring binds a vertex array), so
     // nothing of the program's state is touched.
@@ -512,20 +504,21 @@ void distortion_present(const ovrTexture eye_texture[2], const ovrQuatf* warp, b
     saved_gl saved;
     save_gl(saved);
     if (!gl.tried)
-        make_resources();
+        make_resources(gl);
     if (gl.copy_fbo) {
-        set_pass_state();
+        set_pass_state(s.config.back_buffer);
         if (gl.plain.id)
-            distort_eyes(eye_texture, warp, show_warning);
+            distort_eyes(s, eye_texture, warp, show_warning);
         else
-            copy_eyes(eye_texture, show_warning);
+            copy_eyes(s, eye_texture, show_warning);
     }
     restore_gl(saved);
 }
 
-void distortion_shutdown()
+void distortion_shutdown(distortion_state& s)
 {
-    configured = false;
+    distortion_gl& gl = s.gl;
+    s.configured = false;
     // Objects of a context that is still current are deleted; those of a gone context went with it.
     if (gl.tried && gl.context && gl.context == SDL_GL_GetCurrentContext()) {
         for (GLuint prog : {gl.plain.id, gl.with_panel.id})

@@ -18,20 +18,52 @@ struct distortion_config {
     const lens_model* lens;
 };
 
+// Uniform locations of one build of the lens shader (GL names and locations as plain integers, so
+// that the HMD record need not include OpenGL's headers).
+struct pass_program {
+    unsigned int id;
+    int eye_px, center, unit_px, k, chroma, warp, uv_scale, uv_offset, viewport, clamp_rect, panel_rect;
+    int eye_image, panel;
+};
+
+// The OpenGL objects of one renderer, made on its first present in the context current then;
+// `tried` keeps a failure from being retried (and reported) on every frame.
+struct distortion_gl {
+    bool tried;
+    void* context;            // the SDL_GLContext the objects belong to
+    pass_program plain;       // id 0: present undistorted copies instead
+    pass_program with_panel;  // the same with the warning panel; id 0: the warning is not drawn
+    unsigned int vao, vertices, indices;
+    int index_count;
+    unsigned int sampler;     // linear, clamped: the eye texture's own parameters stay the program's
+    unsigned int panel_tex;
+    float panel_aspect;       // panel height over width
+    unsigned int copy_fbo;    // read framebuffer of the undistorted copy
+};
+
+// Everything of one HMD's distortion renderer; value-initialised ({}) it is unconfigured and has no
+// OpenGL objects.
+struct distortion_state {
+    distortion_config config;
+    bool configured;
+    distortion_gl gl;
+};
+
 // Called by ovrHmd_ConfigureRendering with the OpenGL context current; false when it cannot render
 // (no lens, or a back buffer too small to split into two eye halves).
-bool distortion_configure(const distortion_config& cfg);
+bool distortion_configure(distortion_state& s, const distortion_config& cfg);
 
 // Draws both eyes into framebuffer 0: the left eye's image in the left half of the back buffer, the
 // right eye's in the right half. `warp`, when not null, holds per eye the rotation (as a unit
 // quaternion, eye space) by which to turn its view before looking it up in the image. The shader
 // and the warning panel are made on the first call; if the shader cannot be built, each eye's image
 // is copied undistorted instead (so it is with the setting VIREO_DISTORTION=off).
-void distortion_present(const ovrTexture eye_texture[2], const ovrQuatf* warp, bool show_warning);
+void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp, bool show_warning);
 
-// Forgets the configuration and the OpenGL objects of the pass (deleting them if their context is
-// current); the next present makes them anew.
-void distortion_shutdown();
+// Forgets the configuration and the OpenGL objects of this renderer (deleting them if their context
+// is current, as it is when the program destroys its HMD before its window); the next present makes
+// them anew. Other renderers' objects are untouched.
+void distortion_shutdown(distortion_state& s);
 
 // Builds a shader program from its two sources; 0, and one line on standard error, when either
 // does not compile or the two do not link.

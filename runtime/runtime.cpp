@@ -34,6 +34,7 @@ struct vhmd_state {
     frame_state frame;
     unsigned int distortion_caps;  // as last configured
     bool configured;               // ovrHmd_ConfigureRendering succeeded
+    distortion_state distortion;
 };
 
 static bool initialized;                 // between initialize and shutdown
@@ -56,8 +57,7 @@ static ovrBool rt_initialize(const ovrInitParams*)
 static void destroy_state(vhmd_state* v)
 {
     live.erase(std::remove(live.begin(), live.end(), v), live.end());
-    if (v->configured)
-        distortion_shutdown();
+    distortion_shutdown(v->distortion);
     delete v;
 }
 
@@ -139,7 +139,7 @@ static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg,
     }
     ovrSizei back_buffer = cfg->Header.BackBufferSize;
     distortion_config dc = {back_buffer, caps, {fov[0], fov[1]}, &vhmd_lens};
-    v->configured = distortion_configure(dc);
+    v->configured = distortion_configure(v->distortion, dc);
     if (!v->configured) {
         fprintf(stderr, "virtual HMD: cannot configure rendering: the distortion renderer cannot present into a "
                         "%dx%d back buffer\n", back_buffer.w, back_buffer.h);
@@ -175,7 +175,7 @@ static void present(vhmd_state* v, const ovrPosef* pose, const ovrTexture* tex)
 {
     ovrQuatf warp[2];
     bool warped = pose && (v->distortion_caps & ovrDistortionCap_TimeWarp) && tracker_timewarp(pose, warp);
-    distortion_present(tex, warped ? warp : nullptr, v->hsw.shown);
+    distortion_present(v->distortion, tex, warped ? warp : nullptr, v->hsw.shown);
     if (SDL_Window* win = SDL_GL_GetCurrentWindow())
         SDL_GL_SwapWindow(win);
 }

@@ -84,19 +84,21 @@ void BM_DistortionPass(benchmark::State& state)
     render();
     distortion_config cfg = {{win_width, win_height}, distort_caps, {hmd->DefaultEyeFov[0], hmd->DefaultEyeFov[1]},
                              &test_lens};
-    distortion_configure(cfg);
+    distortion_state renderer = {};
+    distortion_configure(renderer, cfg);
     const ovrTexture tex[2] = {fb_ovr_tex[0].Texture, fb_ovr_tex[1].Texture};
-    distortion_present(tex, nullptr, state.range(0) != 0);  // the one-time set-up is not part of the cost
+    distortion_present(renderer, tex, nullptr, state.range(0) != 0);  // the one-time set-up is not part of the cost
     double total_ms = 0;
     for (auto _ : state) {
         glFinish();
         auto t0 = std::chrono::steady_clock::now();
-        distortion_present(tex, nullptr, state.range(0) != 0);
+        distortion_present(renderer, tex, nullptr, state.range(0) != 0);
         glFinish();
         std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
         total_ms += d.count();
         state.SetIterationTime(d.count() / 1000);
     }
+    distortion_shutdown(renderer);
     report(state, total_ms);
     state.SetLabel(std::to_string(fb_width) + "x" + std::to_string(fb_height) + " eye images into " +
                    std::to_string(win_width) + "x" + std::to_string(win_height));

@@ -24,6 +24,7 @@ const int vp_w = 500, vp_h = 400;
 
 SDL_Window* window;
 GLuint eye_tex;
+distortion_state renderer;
 
 struct rgb { int r, g, b; };
 
@@ -77,7 +78,7 @@ bool configure()
 {
     distortion_config cfg = {{win_w, win_h}, ovrDistortionCap_TimeWarp | ovrDistortionCap_Overdrive,
                              {test_fov[0], test_fov[1]}, &test_lens};
-    return distortion_configure(cfg);
+    return distortion_configure(renderer, cfg);
 }
 
 struct frame {
@@ -95,7 +96,7 @@ frame present(const ovrQuatf* warp, bool show_warning)
 {
     ovrTexture tex[2];
     eye_records(tex);
-    distortion_present(tex, warp, show_warning);
+    distortion_present(renderer, tex, warp, show_warning);
     frame f;
     f.px.resize((size_t)win_w * win_h * 3);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -356,7 +357,7 @@ TEST_F(DistortionPass, LeavesTheProgramsStateAsItWasAndDrawsDespiteIt)
 {
     paint([](int eye, float, float) { return eye == 0 ? rgb{0, 200, 0} : rgb{200, 0, 0}; });
     // Made anew under this state, so that the first present's set-up is covered too.
-    distortion_shutdown();
+    distortion_shutdown(renderer);
     ASSERT_TRUE(configure());
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
@@ -369,7 +370,7 @@ TEST_F(DistortionPass, LeavesTheProgramsStateAsItWasAndDrawsDespiteIt)
     eye_records(tex);
     const ovrQuatf still[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
     for (int frame_no = 0; frame_no < 2; frame_no++) {
-        distortion_present(tex, frame_no ? still : nullptr, frame_no == 0);
+        distortion_present(renderer, tex, frame_no ? still : nullptr, frame_no == 0);
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "frame " << frame_no;
         snapshot after = take_snapshot();
         ASSERT_EQ(after.items.size(), before.items.size());
@@ -400,21 +401,21 @@ TEST_F(DistortionPass, UnusableRecordsAreSkippedAndBadConfigurationsRefused)
     ovrTexture tex[2];
     eye_records(tex);
     tex[1].Header.RenderViewport.Size.w = 0;  // no right image this frame
-    distortion_present(tex, nullptr, false);
+    distortion_present(renderer, tex, nullptr, false);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     unsigned char px[6];
     glReadPixels(496, 540, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
     glReadPixels(960 + 464, 540, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px + 3);
     EXPECT_EQ(px[0], 255);
     EXPECT_EQ(px[3], 0);
-    distortion_present(nullptr, nullptr, true);
+    distortion_present(renderer, nullptr, nullptr, true);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
     distortion_config cfg = {{win_w, win_h}, 0, {test_fov[0], test_fov[1]}, nullptr};
-    EXPECT_FALSE(distortion_configure(cfg));
+    EXPECT_FALSE(distortion_configure(renderer, cfg));
     cfg.lens = &test_lens;
     cfg.back_buffer = {0, win_h};
-    EXPECT_FALSE(distortion_configure(cfg));
+    EXPECT_FALSE(distortion_configure(renderer, cfg));
 }
 
 TEST(DistortionFallback, AShaderThatDoesNotBuildIsOneLine)
@@ -430,7 +431,7 @@ TEST(DistortionFallback, AShaderThatDoesNotBuildIsOneLine)
 
 TEST(DistortionFallback, UndistortedCopyWithAPlainPanelWhenAskedFor)
 {
-    distortion_shutdown();
+    distortion_shutdown(renderer);
     setenv("VIREO_DISTORTION", "off", 1);
     ASSERT_TRUE(configure());
     paint([](int eye, float, float) { return eye == 0 ? rgb{0, 200, 0} : rgb{200, 0, 0}; });
@@ -451,7 +452,7 @@ TEST(DistortionFallback, UndistortedCopyWithAPlainPanelWhenAskedFor)
     EXPECT_EQ(panel.b, hsw_background.b);
     EXPECT_EQ(warned.at(1440, 540).b, hsw_background.b);
     unsetenv("VIREO_DISTORTION");
-    distortion_shutdown();
+    distortion_shutdown(renderer);
 }
 
 }  // namespace
