@@ -1,0 +1,101 @@
+// Reading the room bitmap: its header judged before SDL's loader allocates, then the loaded
+// surface brought to the layout the colour pass works on.
+#include <SDL.h>
+
+#include "texture/texture.h"
+
+// The largest side a texture may have on common desktop OpenGL implementations; it also keeps the
+// byte count of a surface (at most 1 GiB) within an int, in which OpenGL and SDL count.
+static const int max_bitmap_side = 16384;
+
+static uint32_t le16(const uint8_t* p)
+{
+    return p[0] | p[1] << 8;
+}
+
+static uint32_t le32(const uint8_t* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+// Judges a bitmap by its header alone, because SDL's loader allocates and clears the whole surface
+// before it finds the file too short: refused are sides beyond max_bitmap_side, and uncompressed
+// rows or headers that the stream cannot hold. Streams that are not BMPs or cannot be looked at are
+// left to the loader, which refuses them itself. The stream is left where it was.
+static bool header_fits(SDL_RWops* rw)
+{
+    Sint64 start = SDL_RWtell(rw), size = SDL_RWsize(rw);
+    if (start < 0)
+        return true;
+    uint8_t h[34];
+    size_t got = SDL_RWread(rw, h, 1, sizeof h);
+    if (SDL_RWseek(rw, start, RW_SEEK_SET) != start)
+        return false;
+    if (got < 2 || h[0] != 'B' || h[1] != 'M')
+        return true;
+    // A file that ends inside its headers has no rows, and the loader would take the zeros or torn
+    // fields it reads past the end for sizes and allocate for them.
+    if (got < 26)
+        return false;
+    int64_t width, height;
+    uint32_t bpp, compression;
+    if (le32(h + 14) == 12) {  // the oldest header: 16-bit sides, never compressed
+        width = le16(h + 18);
+        height = le16(h + 20);
+        bpp = le16(h + 24);
+        compression = 0;
+    } else {
+        if (got < 34)
+            return false;
+        width = (int32_t)le32(h + 18);
+        height = (int32_t)le32(h + 22);  // negative for rows stored top-down
+        bpp = le16(h + 28);
+        compression = le32(h + 30);
+    }
+    if (height < 0)
+        height = -height;
+    if (width > max_bitmap_side || height > max_bitmap_side)
+        return false;
+    uint32_t offset = le32(h + 10);
+    bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed || width <= 0 || offset == 0 || size < 0)
+        return true;
+    uint64_t row = ((uint64_t)width * bpp + 31) / 32 * 4;  // rows are padded to 4 bytes
+    return offset + row * (uint64_t)height <= (uint64_t)(size - start);
+}
+
+static bool usable_size(const SDL_Surface* s)
+{
+    return s->w > 0 && s->h > 0 && s->w <= max_bitmap_side && s->h <= max_bitmap_side;
+}
+
+SDL_Surface* read_bitmap(SDL_RWops* rw)
+{
+    if (rw && !header_fits(rw)) {
+        SDL_RWclose(rw);
+        return nullptr;
+    }
+    SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
+    if (!loaded)
+        return nullptr;
+    // Checked again on the surface, for streams whose header could not be looked at first; and
+    // before converting, so a large bitmap of few bits per pixel is not followed by an allocation
+    // four times its own.
+    if (!usable_size(loaded)) {
+        SDL_FreeSurface(loaded);
+        return nullptr;
+    }
+    SDL_Surface* s = loaded;
+    if (loaded->format->BytesPerPixel != 4) {
+        s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGRA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!s)
+            return nullptr;
+    }
+    // Filter walks the pixels as one packed run; a padded row would put it out of step.
+    if (s->pitch != 4 * s->w || !s->pixels) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
