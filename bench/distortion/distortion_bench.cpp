@@ -17,8 +17,6 @@
 #include "render/render.h"
 #include "texture/texture.h"
 
-int win_width, win_height;
-
 namespace {
 
 const double refresh_ms = 1000.0 / 75;

@@ -11,25 +11,6 @@
 #include "render/render.h"
 #include "texture/texture.h"
 
-int win_width, win_height;
-
-void keyEvent(SDL_Event&, int key, int)
-{
-    if (key == SDLK_r)
-        ovrHmd_RecenterPose(hmd);
-}
-
-void clean()
-{
-    if (hmd)
-        ovrHmd_Destroy(hmd);
-    ovr_Shutdown();
-    if (texture1)
-        SDL_FreeSurface(texture1);
-    if (surface)
-        SDL_FreeSurface(surface);
-}
-
 // Every key-down first takes down the health-and-safety warning if it is shown.
 static void handle_key(SDL_Event& ev, bool& running)
 {

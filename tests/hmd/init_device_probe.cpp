@@ -10,12 +10,11 @@
 
 #include <string>
 
+#include "app/app.h"
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
 #include "recorder.h"
 #include "support/gl_window.h"
-
-int win_width, win_height;  // main's, which this probe stands in for
 
 static FILE* report;
 static SDL_Window* window;

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "app/app.h"
 #include "gl_window.h"
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
@@ -15,7 +16,9 @@
 SDL_Window* start_program(const std::string& runtime_path, const std::string& run_dir)
 {
     setenv("VIREO_RUNTIME", runtime_path.c_str(), 1);
-    SDL_Window* win = open_gl_window(1280, 720, 0);
+    win_width = 1280;  // as main sets them
+    win_height = 720;
+    SDL_Window* win = open_gl_window(win_width, win_height, 0);
     if (!win)
         return nullptr;
     if (chdir(run_dir.c_str()) != 0) {
