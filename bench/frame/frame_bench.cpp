@@ -1,0 +1,299 @@
+// The real program's frame on the real runtime, stage by stage: the program's texture ramp and
+// upload, its clear and scene for both eyes, then the runtime's frame end (distortion, buffer swap,
+// the rest), with glFinish at every stage boundary; and the same frames without those boundaries,
+// as the program runs them. Warning shown and dismissed, in interleaved rounds (the HMD is opened
+// anew for each round, so that its warning shows again), on whatever OpenGL the display gives.
+//
+//   frame_bench [--rounds R] [--frames N] [--threads T]
+//
+// R rounds (default 10) of N frames (default 30) per kind of frame; --threads sets LP_NUM_THREADS
+// for Mesa's llvmpipe before the context is made. Needs a display: bench/frame/run does it all.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "hmd/hmd.h"
+#include "hmd/rtarg.h"
+#include "ovr.h"
+#include "render/render.h"
+#include "texture/texture.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double ms_since(clock_type::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
+}
+
+// The moments of the frame in progress, in milliseconds from its start; set by the hooks below
+// while `staged` is on. The program and the runtime run on this one thread.
+enum mark { after_ramp, scene_done, distortion_done, swap_done, frame_end_done, mark_count };
+struct frame_marks {
+    bool staged = false;
+    clock_type::time_point start;
+    double at[mark_count] = {};
+};
+frame_marks marks;
+
+void set_mark(mark m)
+{
+    if (!marks.staged)
+        return;
+    glFinish();
+    marks.at[m] = ms_since(marks.start);
+}
+
+}  // namespace
+
+// The program's own steps, reached through the linker's --wrap, and the runtime's buffer swap,
+// which this executable exports in place of SDL's so that the runtime library calls it.
+extern "C" {
+void __real__Z15update_surfacesv();
+void __real_ovrHmd_EndFrame(ovrHmd, const ovrPosef*, const ovrTexture*);
+
+void __wrap__Z15update_surfacesv()
+{
+    __real__Z15update_surfacesv();
+    set_mark(after_ramp);
+}
+
+void __wrap_ovrHmd_EndFrame(ovrHmd h, const ovrPosef* pose, const ovrTexture* tex)
+{
+    set_mark(scene_done);
+    __real_ovrHmd_EndFrame(h, pose, tex);
+    set_mark(frame_end_done);
+}
+
+void SDL_GL_SwapWindow(SDL_Window* win)
+{
+    static auto real = (void (*)(SDL_Window*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+    set_mark(distortion_done);
+    real(win);
+    set_mark(swap_done);
+}
+}
+
+namespace {
+
+struct options {
+    int rounds = 10, frames = 30;
+    const char* threads = nullptr;
+};
+
+bool parse(int argc, char** argv, options& o)
+{
+    for (int i = 1; i < argc; i++) {
+        bool has_value = i + 1 < argc;
+        if (has_value && strcmp(argv[i], "--rounds") == 0)
+            o.rounds = atoi(argv[++i]);
+        else if (has_value && strcmp(argv[i], "--frames") == 0)
+            o.frames = atoi(argv[++i]);
+        else if (has_value && strcmp(argv[i], "--threads") == 0)
+            o.threads = argv[++i];
+        else
+            return false;
+    }
+    return o.rounds > 0 && o.frames > 0 && o.rounds * o.frames <= 100000;
+}
+
+// The program's start-up, with the runtime from the build folder and its pacing switched off.
+bool start_program()
+{
+    if (chdir(VIREO_BIN_DIR) != 0 || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
+        return false;
+    setenv("VIREO_RUNTIME", VIREO_BIN_DIR "/libvireo_runtime.so", 1);
+    setenv("VIREO_UNPACED", "1", 1);
+    win_width = 1280, win_height = 720;
+    SDL_Window* win = SDL_CreateWindow("Vireo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_width, win_height,
+                                       SDL_WINDOW_OPENGL);
+    if (!win || !SDL_GL_CreateContext(win))
+        return false;
+    glewExperimental = 1;
+    if (glewInit() != GLEW_OK)
+        return false;
+    init_device(win);
+    load_surfaces();
+    return true;
+}
+
+// Opens the HMD again the way the program set it up, so that its warning shows from the next frame.
+bool reopen_hmd()
+{
+    ovrHmd_Destroy(hmd);
+    hmd = ovrHmd_CreateDebug(ovrHmd_PositionTracked);
+    if (!hmd)
+        return false;
+    ovrHmd_ConfigureTracking(hmd, ovrTrackingCap_Orientation | ovrTrackingCap_MagYawCorrection |
+                                      ovrTrackingCap_Position, 0);
+    if (hmd_caps)
+        ovrHmd_SetEnabledCaps(hmd, hmd_caps);
+    return ovrHmd_ConfigureRendering(hmd, &glcfg.Config, distort_caps, hmd->DefaultEyeFov, eye_rdesc);
+}
+
+// One row of samples per measured quantity.
+enum row {
+    ramp, scene, distortion, swap, rest, program_pass, frame_end, ratio, staged_frame, plain_frame, row_count
+};
+const char* const row_names[row_count] = {
+    "texture ramp + upload (program)", "clear + scene, both eyes (program)", "distortion pass (runtime)",
+    "buffer swap (runtime)", "rest of the frame end (runtime)", "program's stereo pass", "runtime's frame end",
+    "frame end / program's pass", "whole frame, stage by stage", "whole frame, unpaced as run",
+};
+
+struct samples {
+    std::vector<double> v[row_count];
+};
+
+void staged_frame_into(samples& s)
+{
+    glFinish();
+    marks.staged = true;
+    marks.start = clock_type::now();
+    render();
+    glFinish();
+    double total = ms_since(marks.start);
+    marks.staged = false;
+    const double* at = marks.at;
+    double pass = at[scene_done], end = at[frame_end_done] - at[scene_done];
+    s.v[ramp].push_back(at[after_ramp]);
+    s.v[scene].push_back(at[scene_done] - at[after_ramp]);
+    s.v[distortion].push_back(at[distortion_done] - at[scene_done]);
+    s.v[swap].push_back(at[swap_done] - at[distortion_done]);
+    s.v[rest].push_back(at[frame_end_done] - at[swap_done]);
+    s.v[program_pass].push_back(pass);
+    s.v[frame_end].push_back(end);
+    s.v[ratio].push_back(end / pass);
+    s.v[staged_frame].push_back(total);
+}
+
+// Frames back to back as the program's loop runs them: the time from one frame's end to the next's.
+void plain_frames_into(samples& s, int n)
+{
+    glFinish();
+    clock_type::time_point t0 = clock_type::now();
+    for (int i = 0; i < n; i++) {
+        render();
+        clock_type::time_point t1 = clock_type::now();
+        s.v[plain_frame].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        t0 = t1;
+    }
+}
+
+// A round of one kind: a few frames to settle (the first after opening makes the runtime's
+// objects), then staged and plain frames in alternating runs.
+void round_into(samples& s, int frames)
+{
+    for (int i = 0; i < 3; i++)
+        render();
+    for (int done = 0; done < frames; done += 5) {
+        int n = std::min(5, frames - done);
+        for (int i = 0; i < n; i++)
+            staged_frame_into(s);
+        plain_frames_into(s, n);
+    }
+}
+
+struct stats {
+    double median, p10, p90;
+};
+
+stats stats_of(std::vector<double> v)
+{
+    if (v.empty())
+        return {0, 0, 0};
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) { return v[(size_t)(q * (double)(v.size() - 1) + 0.5)]; };
+    return {at(0.5), at(0.1), at(0.9)};
+}
+
+std::string thread_note()
+{
+    const char* t = getenv("LP_NUM_THREADS");
+    unsigned cores = std::thread::hardware_concurrency();
+    if (t && *t)
+        return std::string("LP_NUM_THREADS=") + t + " on " + std::to_string(cores) + " cores";
+    return "llvmpipe's default threads on " + std::to_string(cores) + " cores";
+}
+
+void print_table(const samples kinds[2], const options& o)
+{
+    printf("vireo frame bench: %s, %s\n", (const char*)glGetString(GL_RENDERER), thread_note().c_str());
+    printf("window %dx%d, eye images %dx%d in a %dx%d texture; %d rounds of %d frames per kind\n", win_width,
+           win_height, fb_width, fb_height, fb_tex_width, fb_tex_height, o.rounds, o.frames);
+    printf("milliseconds, median [p10 p90]; stages end in glFinish\n\n");
+    printf("%-36s %-24s %-24s\n", "", "warning dismissed", "warning shown");
+    for (int r = 0; r < row_count; r++) {
+        printf("%-36s", row_names[r]);
+        for (int k = 0; k < 2; k++) {
+            stats st = stats_of(kinds[k].v[r]);
+            char cell[64];
+            snprintf(cell, sizeof cell, r == ratio ? "%6.2fx [%.2f %.2f]" : "%7.2f [%.2f %.2f]", st.median, st.p10,
+                     st.p90);
+            printf(" %-24s", cell);
+        }
+        printf("\n");
+    }
+}
+
+void print_summary(const samples kinds[2])
+{
+    stats frame[2], ratio_of[2], dist[2];
+    for (int k = 0; k < 2; k++) {
+        frame[k] = stats_of(kinds[k].v[plain_frame]);
+        ratio_of[k] = stats_of(kinds[k].v[ratio]);
+        dist[k] = stats_of(kinds[k].v[distortion]);
+    }
+    double warning_pct = 100 * (frame[1].median / frame[0].median - 1);
+    printf("\nwarning panel: distortion pass %+.2f ms, whole frame %+.1f %%\n", dist[1].median - dist[0].median,
+           warning_pct);
+    const char* t = getenv("LP_NUM_THREADS");
+    printf("summary: threads %s, frame %.2f ms dismissed / %.2f ms shown (75 Hz: 13.33 ms), frame end %.2fx / "
+           "%.2fx of the program's pass, warning %+.1f %%\n",
+           t && *t ? t : "default", frame[0].median, frame[1].median, ratio_of[0].median, ratio_of[1].median,
+           warning_pct);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    options o;
+    if (!parse(argc, argv, o)) {
+        fputs("usage: frame_bench [--rounds R] [--frames N] [--threads T]\n", stderr);
+        return 2;
+    }
+    if (o.threads)
+        setenv("LP_NUM_THREADS", o.threads, 1);
+    if (!start_program()) {
+        fprintf(stderr, "frame_bench: no display or OpenGL (%s)\n", SDL_GetError());
+        return 1;
+    }
+    samples kinds[2];  // 0: warning dismissed, 1: shown
+    for (int r = 0; r < o.rounds; r++) {
+        if (r > 0 && !reopen_hmd()) {
+            fputs("frame_bench: the virtual HMD could not be opened again\n", stderr);
+            return 1;
+        }
+        round_into(kinds[1], o.frames);
+        ovrHmd_DismissHSWDisplay(hmd);
+        round_into(kinds[0], o.frames);
+    }
+    print_table(kinds, o);
+    print_summary(kinds);
+    clean();
+    SDL_Quit();
+    return 0;
+}
