@@ -11,9 +11,7 @@ child_setup vireo_setup(const std::vector<std::string>& extra_env, const std::ve
     setup.argv = {VIREO_BIN_DIR "/vireo"};
     setup.argv.insert(setup.argv.end(), args.begin(), args.end());
     setup.cwd = VIREO_BIN_DIR;  // tex.bmp is read by its relative name
-    setup.env = {"VIREO_RUNTIME", "VIREO_RECORDER_LOG", "VIREO_RECORDER_HSW", "VIREO_RECORDER_DELAY_MS",
-                "VIREO_RECORDER_ORDER", "VIREO_RECORDER_NO_HMD"};
-    setup.env.insert(setup.env.end(), extra_env.begin(), extra_env.end());
+    setup.env = extra_env;
     return setup;
 }
 

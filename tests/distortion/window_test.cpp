@@ -1,59 +1,21 @@
 // The real program's window under its own X display: while the health-and-safety warning is shown
 // and after a key press takes it down, screenshots show both eyes through the lens, black corners,
 // the panel and the colour fringes of the lens.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <math.h>
 #include <string>
-#include <vector>
 
 #include "hsw.h"
+#include "support/process.h"
+#include "support/screenshot.h"
+#include "support/xwin.h"
 
 namespace {
 
-struct shot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;  // rows top to bottom, as the screen shows them
-    const unsigned char* at(int x, int y) const { return &rgb[((size_t)y * w + x) * 3]; }
-};
-
-std::string run(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p))
-        out += buf;
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-// One screenshot of the window, read as binary PPM from ImageMagick.
-bool take(const std::string& win, shot* s)
-{
-    FILE* p = popen(("import -window " + win + " -depth 8 ppm:- 2>/dev/null").c_str(), "r");
-    if (!p)
-        return false;
-    int maxval = 0;
-    bool ok = fscanf(p, "P6 %d %d %d", &s->w, &s->h, &maxval) == 3 && maxval == 255 && fgetc(p) != EOF &&
-              s->w > 0 && s->h > 0;
-    if (ok) {
-        s->rgb.resize((size_t)s->w * s->h * 3);
-        ok = fread(s->rgb.data(), 1, s->rgb.size(), p) == s->rgb.size();
-    }
-    pclose(p);
-    return ok;
-}
+using shot = image;
 
 bool black(const unsigned char* c) { return c[0] + c[1] + c[2] == 0; }
 
@@ -107,59 +69,37 @@ int fringed_rays(const shot& s, int eye, int* rays)
 
 class ProgramWindow : public testing::Test {
   protected:
-    pid_t pid = -1;
+    child program;
     std::string win;
 
     void SetUp() override
     {
-        pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (chdir(VIREO_BIN_DIR) != 0)
-                _exit(127);
-            int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            execl("./vireo", "./vireo", (char*)nullptr);
-            _exit(127);
-        }
-        win = run("timeout 10 xdotool search --sync --name '^Vireo$' | head -n 1");
+        child_setup setup;
+        setup.argv = {VIREO_BIN_DIR "/vireo"};
+        setup.cwd = VIREO_BIN_DIR;
+        ASSERT_TRUE(child_start(program, setup));
+        win = find_window("^Vireo$");
         ASSERT_FALSE(win.empty()) << "no window";
     }
 
-    void TearDown() override
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+    void TearDown() override { child_release(program); }
 
     // Screenshots until `ready` holds for one, at most for a few seconds.
     bool shoot_until(shot* s, bool (*ready)(const shot&))
     {
         for (int i = 0; i < 50; i++) {
-            if (take(win, s) && s->w == 1920 && s->h == 1080 && ready(*s))
+            *s = screenshot(win);
+            if (s->w == 1920 && s->h == 1080 && ready(*s))
                 return true;
             usleep(100000);
         }
         return false;
     }
 
-    void key(const char* name) { run("xdotool windowfocus --sync " + win + " key " + name); }
+    void key(const char* name) { EXPECT_TRUE(focus_window(win) && press_keys({name})) << name; }
 
     // The process ends by itself after Escape; its status, or -1 if it had to be killed.
-    int wait_for_exit()
-    {
-        for (int i = 0; i < 100; i++) {
-            int status;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(50000);
-        }
-        return -1;
-    }
+    int wait_for_exit() { return child_wait(program, 5) ? child_exit_code(program) : -1; }
 };
 
 void expect_through_the_lens(const shot& s, const char* when)

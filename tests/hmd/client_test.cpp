@@ -280,7 +280,9 @@ TEST_P(DefaultPath, IsTheProgramsOwnFolder)
     child_setup setup;
     setup.argv = {prog_dir + "/ovr_probe"};
     setup.cwd = cwd;
-    setup.env = {p.env ? std::string("VIREO_RUNTIME=") + p.env : std::string("VIREO_RUNTIME"), "LD_LIBRARY_PATH"};
+    setup.env = {"LD_LIBRARY_PATH"};
+    if (p.env)
+        setup.env.push_back(std::string("VIREO_RUNTIME=") + p.env);
 
     run_result r = run_child(setup, 10);
     EXPECT_EQ(r.code, 0) << r.err;

@@ -21,8 +21,7 @@ probe_run run_probe(const std::vector<std::string>& settings)
     child_setup setup;
     setup.argv = {VIREO_TEST_BIN "/init_device_probe", dir + "/report"};
     setup.argv.insert(setup.argv.end(), settings.begin(), settings.end());
-    setup.env = {"VIREO_RECORDER_LOG=" + dir + "/calls", "VIREO_RECORDER_HSW", "VIREO_RECORDER_DELAY_MS",
-                "VIREO_RECORDER_ORDER", "VIREO_RECORDER_NO_HMD"};
+    setup.env = {"VIREO_RECORDER_LOG=" + dir + "/calls"};
     probe_run p;
     p.r = run_child(setup, 20);
     p.report = split_lines(read_file(dir + "/report"));

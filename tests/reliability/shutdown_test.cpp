@@ -73,8 +73,7 @@ TEST_P(Shutdown, ReleasesEverythingOnceInOrder)
     if (const char* already = getenv("LD_PRELOAD"); already && *already)
         preload = std::string(already) + " " + preload;
     setup.env = {"VIREO_RUNTIME=" VIREO_TEST_BIN "/libvireo_recorder.so", "VIREO_RECORDER_LOG=" + log,
-                "VIREO_RECORDER_DELAY_MS=10", "LD_PRELOAD=" + preload,
-                "VIREO_RECORDER_HSW", "VIREO_RECORDER_ORDER", "VIREO_RECORDER_NO_HMD"};
+                "VIREO_RECORDER_DELAY_MS=10", "LD_PRELOAD=" + preload};
 
     child prog;
     ASSERT_TRUE(child_start(prog, setup));

@@ -27,11 +27,14 @@ static void sleep_ms(int ms)
     nanosleep(&ts, nullptr);
 }
 
-static std::vector<std::string> child_environment(const std::vector<std::string>& changes)
+static bool is_setting(const char* entry) { return strncmp(entry, "VIREO_", 6) == 0; }
+
+std::vector<std::string> child_environment(const std::vector<std::string>& changes)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; e++)
-        env.push_back(*e);
+        if (!is_setting(*e))
+            env.push_back(*e);
     for (const std::string& change : changes) {
         std::string name = change.substr(0, change.find('='));
         for (size_t i = 0; i < env.size();) {
@@ -49,6 +52,7 @@ static std::vector<std::string> child_environment(const std::vector<std::string>
 // Between fork and exec only async-signal-safe calls: the test process may run other threads.
 [[noreturn]] static void exec_child(const char* cwd, int out, int err, char* const* argv, char* const* envp)
 {
+    setpgid(0, 0);
     if (cwd && chdir(cwd) != 0)
         _exit(126);
     dup2(out, 1);
@@ -89,11 +93,21 @@ bool child_start(child& c, const child_setup& setup)
         c.pid = fork();
     if (c.pid == 0)
         exec_child(setup.cwd.empty() ? nullptr : setup.cwd.c_str(), out, err, argv.data(), envp.data());
+    if (c.pid > 0)
+        setpgid(c.pid, c.pid);  // also here, so that the group exists before any kill of it
     if (out >= 0)
         close(out);
     if (err >= 0)
         close(err);
     return c.pid > 0;
+}
+
+// The child leads its own group; killing the group also ends what it started (and what a program
+// run through a wrapper such as xdotool or timeout left behind).
+static void kill_group(child& c)
+{
+    if (c.pid > 0 && !c.done)
+        kill(-c.pid, SIGKILL);
 }
 
 static bool reap(child& c, int flags)
@@ -117,7 +131,7 @@ bool child_wait(child& c, double timeout_s)
     double end = now_s() + timeout_s;
     while (!reap(c, WNOHANG)) {
         if (now_s() > end) {
-            child_signal(c, SIGKILL);
+            kill_group(c);
             reap(c, 0);
             c.timed_out = true;
             return false;
@@ -163,7 +177,7 @@ int child_exit_code(const child& c)
 void child_release(child& c)
 {
     if (c.pid > 0 && !c.done) {
-        child_signal(c, SIGKILL);
+        kill_group(c);
         reap(c, 0);
     }
     if (!c.dir.empty())

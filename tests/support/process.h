@@ -1,5 +1,6 @@
-// Child processes for tests: start a program with its own environment and folder, capture its
-// standard output and error in files, wait with a timeout, and read what it wrote so far.
+// Child processes for tests: start a program (straight by its path, no shell) with its own
+// environment and folder, capture its standard output and error in files, wait with a timeout, and
+// read what it wrote so far.
 #ifndef VIREO_TEST_PROCESS_H
 #define VIREO_TEST_PROCESS_H
 
@@ -10,7 +11,10 @@
 
 struct child_setup {
     std::vector<std::string> argv;  // argv[0] is the program's path
-    std::vector<std::string> env;   // "NAME=value" sets, "NAME" alone removes; the rest is inherited
+    // "NAME=value" sets, "NAME" alone removes. The rest is inherited, but for the program's and
+    // runtime's settings: every variable whose name begins with VIREO_ is left out unless set here,
+    // so that a setting in the developer's shell cannot change what a test sees.
+    std::vector<std::string> env;
     std::string cwd;                // folder to run in; empty: the test's own
 };
 
@@ -22,14 +26,16 @@ struct child {
     int status = 0;        // wait status once done
 };
 
-// Starts the program with default signal dispositions and an empty signal mask (a shell started
-// in the background would otherwise ignore SIGINT for it). False when it could not be started.
+// Starts the program in a process group of its own, with default signal dispositions and an empty
+// signal mask (a shell started in the background would otherwise ignore SIGINT for it). False when
+// it could not be started.
 bool child_start(child& c, const child_setup& setup);
 
 // True while the child has not ended (reaps it when it has).
 bool child_running(child& c);
 
-// Waits up to timeout_s seconds; on timeout kills the child, sets timed_out and gives false.
+// Waits up to timeout_s seconds; on timeout kills the child's whole process group (whatever it
+// started too), sets timed_out and gives false.
 bool child_wait(child& c, double timeout_s);
 
 // Waits until the child's standard output (or error) contains text; false on timeout or when the
@@ -37,7 +43,7 @@ bool child_wait(child& c, double timeout_s);
 // buffered: its lines show only once it ends or its buffer fills.
 bool child_wait_output(child& c, const std::string& text, double timeout_s, bool from_stderr = false);
 
-// Sends a signal to the child if it still runs.
+// Sends a signal to the child (not its group) if it still runs.
 void child_signal(child& c, int sig);
 
 // What the child wrote so far.
@@ -47,7 +53,7 @@ std::string child_stderr(const child& c);
 // Exit code of a child that ended normally, else -1000 - signal (or -2000 while it runs).
 int child_exit_code(const child& c);
 
-// Kills the child if it still runs and removes its capture files.
+// Kills the child's process group if the child still runs and removes its capture files.
 void child_release(child& c);
 
 // Runs a program to its end: exit code as child_exit_code gives it, and both streams.
@@ -57,6 +63,9 @@ struct run_result {
     std::string out, err;
 };
 run_result run_child(const child_setup& setup, double timeout_s);
+
+// The environment a child of `changes` gets, as child_start builds it from this process's one.
+std::vector<std::string> child_environment(const std::vector<std::string>& changes);
 
 // Files and folders for fixtures.
 std::string make_temp_dir();                  // fresh folder under the system's temporary folder

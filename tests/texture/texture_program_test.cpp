@@ -1,24 +1,16 @@
 // The built program with a tex.bmp of each kind beside it: the ones it cannot use end it with
 // "Error loading bitmap.\n" and status 0 before any frame, the ones of other depths are converted
 // and rendered until it is interrupted.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "texture/bmp_fixture.h"
-
-namespace fs = std::filesystem;
 
 struct program_run {
     bool exited = false;  // on its own, with a status
@@ -27,84 +19,46 @@ struct program_run {
     std::string log;  // the recording runtime's calls
 };
 
-static std::string read_text(const fs::path& p)
-{
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-static double now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-// Waits up to `seconds` for the child to end; true if it did.
-static bool wait_exit(pid_t pid, double seconds, int& wstatus)
-{
-    for (double end = now() + seconds; now() < end; usleep(10000))
-        if (waitpid(pid, &wstatus, WNOHANG) == pid)
-            return true;
-    return false;
-}
-
 // Runs the program in a folder of its own with `bitmap` as tex.bmp (none if not given). With
 // `until_frames`, waits for the first frames to reach the runtime, then interrupts the program.
 static program_run run_program(const std::optional<std::vector<uint8_t>>& bitmap, bool until_frames)
 {
     program_run r;
-    char tmpl[] = "/tmp/vireo-texture-run-XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    const std::string dir = make_temp_dir();
+    if (dir.empty()) {
         ADD_FAILURE() << "no temporary folder";
         return r;
     }
-    const fs::path dir = tmpl;
     for (const char* f : {"vireo", "libvireo_runtime.so"})
-        fs::copy_file(fs::path(VIREO_BIN_DIR) / f, dir / f);
-    if (bitmap && !write_file(dir / "tex.bmp", *bitmap))
+        if (!copy_file(std::string(VIREO_BIN_DIR) + "/" + f, dir + "/" + f))
+            ADD_FAILURE() << "cannot copy " << f;
+    if (bitmap && !write_file(dir + "/tex.bmp", *bitmap))
         ADD_FAILURE() << "cannot write tex.bmp";
-    const fs::path log = dir / "runtime.log";
+    const std::string log = dir + "/runtime.log";
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        setenv("VIREO_RUNTIME", VIREO_TEST_BIN "/libvireo_recorder.so", 1);
-        setenv("VIREO_RECORDER_LOG", log.c_str(), 1);
-        int out = open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        execl((dir / "vireo").c_str(), "vireo", (char*)nullptr);
-        _exit(127);
-    }
-
-    int wstatus = 0;
-    bool ended = false;
-    if (until_frames) {
-        for (double end = now() + 30; !ended && now() < end; usleep(20000)) {
-            ended = waitpid(pid, &wstatus, WNOHANG) == pid;
-            if (read_text(log).find("ovrHmd_BeginFrame") != std::string::npos)
-                break;
+    child_setup setup;
+    setup.argv = {dir + "/vireo"};
+    setup.cwd = dir;
+    setup.env = {"VIREO_RUNTIME=" VIREO_TEST_BIN "/libvireo_recorder.so", "VIREO_RECORDER_LOG=" + log};
+    child c;
+    if (!child_start(c, setup))
+        ADD_FAILURE() << "cannot start the program";
+    for (int i = 0; until_frames && i < 1500 && child_running(c); i++) {
+        if (read_file(log).find("ovrHmd_BeginFrame") != std::string::npos) {
+            child_signal(c, SIGINT);  // SDL turns it into a quit request
+            break;
         }
-        if (!ended)
-            kill(pid, SIGINT);  // SDL turns it into a quit request
+        usleep(20000);
     }
-    if (!ended)
-        ended = wait_exit(pid, 30, wstatus);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &wstatus, 0);
+    if (!child_wait(c, 30))
         ADD_FAILURE() << "the program did not end";
-    }
-    r.exited = WIFEXITED(wstatus);
-    r.status = r.exited ? WEXITSTATUS(wstatus) : -1;
-    r.err = read_text(dir / "err.txt");
-    r.log = read_text(log);
-    fs::remove_all(dir);
+    int code = child_exit_code(c);
+    r.exited = code >= 0;
+    r.status = r.exited ? code : -1;
+    r.err = child_stderr(c);
+    r.log = read_file(log);
+    child_release(c);
+    remove_tree(dir);
     return r;
 }
 

@@ -1,9 +1,5 @@
 // The built program under the scripted head, on its own display: the view moves from one second to
 // the next, and after `r` it looks straight ahead again, as the still head does.
-#include <signal.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <math.h>
@@ -14,102 +10,42 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
+#include "support/screenshot.h"
+#include "support/xwin.h"
+
 namespace {
-
-struct image {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-};
-
-std::string run(const std::string& cmd)
-{
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
 
 // The program started in its run folder with VIREO_HEAD set, its window found.
 struct program {
-    pid_t pid = -1;
+    child proc;
     std::string window;
-    std::string err_path;
 
     explicit program(const char* head)
     {
-        // Named by this process, so that runs of the suite side by side do not share the files.
-        err_path = std::string(testing::TempDir()) + "vireo_tracker_err_" + std::to_string(getpid()) + "_" + head +
-                   ".txt";
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(VIREO_BIN_DIR) != 0)
-                _exit(127);
-            setenv("VIREO_HEAD", head, 1);
-            unsetenv("VIREO_HSW_SECONDS");
-            if (!freopen("/dev/null", "w", stdout) || !freopen(err_path.c_str(), "w", stderr))
-                _exit(127);
-            execl("./vireo", "vireo", (char*)nullptr);
-            _exit(127);
-        }
-        std::string id = run("timeout 20 xdotool search --sync --onlyvisible --name '^Vireo$' 2>/dev/null");
-        window = id.substr(0, id.find('\n'));
+        child_setup setup;
+        setup.argv = {VIREO_BIN_DIR "/vireo"};
+        setup.cwd = VIREO_BIN_DIR;
+        setup.env = {std::string("VIREO_HEAD=") + head};
+        if (child_start(proc, setup))
+            window = find_window("^Vireo$", 20);
     }
 
     // Sends keys to the program's window, with the focus given to it first.
-    bool keys(const std::string& keys) const
-    {
-        return system(("xdotool windowfocus --sync " + window + " key " + keys).c_str()) == 0;
-    }
+    bool keys(const std::string& key) const { return focus_window(window) && press_keys({key}); }
 
-    image shot() const
-    {
-        image im;
-        std::string path = std::string(testing::TempDir()) + "vireo_tracker_shot_" + std::to_string(getpid()) + ".ppm";
-        if (system(("import -window " + window + " -depth 8 ppm:" + path).c_str()) != 0)
-            return im;
-        FILE* f = fopen(path.c_str(), "rb");
-        if (!f)
-            return im;
-        int maxval = 0;
-        if (fscanf(f, "P6 %d %d %d", &im.w, &im.h, &maxval) == 3 && maxval == 255 && fgetc(f) != EOF) {
-            im.rgb.resize((size_t)im.w * im.h * 3);
-            if (fread(im.rgb.data(), 1, im.rgb.size(), f) != im.rgb.size())
-                im.rgb.clear();
-        }
-        fclose(f);
-        unlink(path.c_str());
-        if (im.rgb.empty())
-            im.w = im.h = 0;
-        return im;
-    }
+    image shot() const { return screenshot(window); }
 
     // Escape ends the program; its exit status.
     int quit()
     {
         keys("Escape");
-        int status = -1;
-        for (int i = 0; i < 100; i++) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(50000);
-        }
-        return -1;
+        return child_wait(proc, 5) ? child_exit_code(proc) : -1;
     }
 
-    ~program()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        unlink(err_path.c_str());
-    }
+    std::string err() const { return child_stderr(proc); }
+
+    ~program() { child_release(proc); }
 };
 
 // Where the red cube in front of the viewer lies in the left eye's image: the centre of the largest
@@ -125,7 +61,7 @@ spot red_cube(const image& im)
     int w = im.w / 2, h = im.h, top = h / 2;
     std::vector<int> label((size_t)w * h, 0);
     auto red = [&](int x, int y) {
-        const unsigned char* p = &im.rgb[((size_t)y * im.w + x) * 3];
+        const unsigned char* p = im.at(x, y);
         return p[0] > 190 && p[1] < 102 && p[2] < 102;
     };
     spot best = {false, 0, 0};
@@ -231,14 +167,7 @@ TEST(ProgramHead, ScriptedViewMovesAndRecentresStraightAhead)
                             << describe(recentred) << " " << since << " s after r";
     EXPECT_EQ(scripted.quit(), 0);
 
-    FILE* f = fopen(scripted.err_path.c_str(), "r");
-    std::string err;
-    if (f) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, f))
-            err += buf;
-        fclose(f);
-    }
+    std::string err = scripted.err();
     EXPECT_EQ(err.find("VIREO_HEAD"), std::string::npos) << err;
 }
 

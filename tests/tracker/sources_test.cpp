@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "head.h"
+#include "support/xwin.h"
 #include "tracker.h"
 #include "tracker_fixture.h"
 
@@ -33,14 +36,7 @@ mouse_window& window_for_mouse()
         w.win = SDL_CreateWindow("tracker mouse", 0, 0, 640, 480, SDL_WINDOW_SHOWN);
         if (!w.win)
             return w;
-        std::string id;
-        if (FILE* p = popen("timeout 10 xdotool search --sync --onlyvisible --name '^tracker mouse$'", "r")) {
-            char buf[64];
-            if (fgets(buf, sizeof buf, p))
-                id = buf;
-            pclose(p);
-        }
-        w.xid = id.substr(0, id.find('\n'));
+        w.xid = find_window("^tracker mouse$");
         // Lets SDL see the window mapped before any pointer event arrives.
         for (int i = 0; i < 20; i++) {
             SDL_PumpEvents();
@@ -56,11 +52,11 @@ mouse_window& window_for_mouse()
 bool pointer(const std::string& actions, const std::function<bool(int x, int y, Uint32 buttons)>& seen)
 {
     mouse_window& w = window_for_mouse();
-    std::string cmd = "xdotool " + actions;
-    size_t at;
-    while ((at = cmd.find("WIN")) != std::string::npos)
-        cmd.replace(at, 3, w.xid);
-    if (system(cmd.c_str()) != 0)
+    std::vector<std::string> args;
+    std::istringstream words(actions);
+    for (std::string word; words >> word;)
+        args.push_back(word == "WIN" ? w.xid : word);
+    if (!xdotool(args))
         return false;
     int x = 0, y = 0;
     Uint32 b = 0;
@@ -72,7 +68,7 @@ bool pointer(const std::string& actions, const std::function<bool(int x, int y, 
             return true;
         usleep(5000);
     }
-    ADD_FAILURE() << "after \"" << cmd << "\" SDL's pointer is at " << x << ", " << y << " with buttons " << b
+    ADD_FAILURE() << "after \"xdotool " << actions << "\" SDL's pointer is at " << x << ", " << y << " with buttons " << b
                   << (SDL_GetMouseFocus() ? "" : ", not over the window");
     return false;
 }

@@ -1,0 +1,37 @@
+// Pixels read back from OpenGL, and pictures written out for a look.
+#include "support/image.h"
+
+#include <GL/glew.h>
+#include <stdio.h>
+
+image read_gl_pixels(int x, int y, int w, int h)
+{
+    image img;
+    if (w <= 0 || h <= 0)
+        return img;
+    img.w = w;
+    img.h = h;
+    img.bottom_up = true;
+    img.rgb.resize((size_t)w * h * 3);
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, img.rgb.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    return img;
+}
+
+bool write_ppm(const image& img, const std::string& path)
+{
+    if (img.empty())
+        return false;
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = fprintf(f, "P6\n%d %d\n255\n", img.w, img.h) > 0;
+    for (int row = 0; row < img.h && ok; row++) {
+        int y = img.bottom_up ? img.h - 1 - row : row;
+        ok = fwrite(img.at(0, y), 3, img.w, f) == (size_t)img.w;
+    }
+    return fclose(f) == 0 && ok;
+}
