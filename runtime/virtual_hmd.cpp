@@ -6,6 +6,8 @@
 
 #include <initializer_list>
 
+#include "eye_layout.h"
+
 // A 5.7-inch panel of 1920 by 1080 pixels; each eye's lens sits 464 pixels from the panel's centre
 // line, so each eye sees a little more on its outer side than towards the nose. A lens unit is
 // 480 pixels; the radial polynomial and channel factors are those of hand-calibrated lenses of this
@@ -103,10 +105,7 @@ ovrEyeRenderDesc vhmd_eye_desc(int eye, ovrFovPort fov, ovrSizei back_buffer, fl
     memset(&d, 0, sizeof d);
     d.Eye = (ovrEyeType)eye;
     d.Fov = fov;
-    // The right half takes the odd column of an odd width.
-    int half = back_buffer.w / 2;
-    d.DistortedViewport.Pos = ovrVector2i{eye == 0 ? 0 : half, 0};
-    d.DistortedViewport.Size = ovrSizei{eye == 0 ? half : back_buffer.w - half, back_buffer.h};
+    d.DistortedViewport = eye_half(back_buffer, eye);
     // The panel is stretched over the back buffer, so its pixels per tangent scale with it.
     const lens_model& m = vhmd_lens;
     double ppt = vhmd_pixels_per_tan();

@@ -74,9 +74,10 @@ void eye_records(ovrTexture out[2])
     }
 }
 
-bool configure()
+// Configured for a back buffer as wide as the window, or narrower (the pass draws into its bottom left).
+bool configure(int back_buffer_w = win_w)
 {
-    distortion_config cfg = {{win_w, win_h}, ovrDistortionCap_TimeWarp | ovrDistortionCap_Overdrive,
+    distortion_config cfg = {{back_buffer_w, win_h}, ovrDistortionCap_TimeWarp | ovrDistortionCap_Overdrive,
                              {test_fov[0], test_fov[1]}, &test_lens};
     return distortion_configure(renderer, cfg);
 }
@@ -416,6 +417,48 @@ TEST_F(DistortionPass, UnusableRecordsAreSkippedAndBadConfigurationsRefused)
     cfg.lens = &test_lens;
     cfg.back_buffer = {0, win_h};
     EXPECT_FALSE(distortion_configure(renderer, cfg));
+}
+
+// The lens pass or, with VIREO_DISTORTION=off, the undistorted copy, for the rest of a test.
+struct distortion_setting {
+    explicit distortion_setting(bool lens)
+    {
+        if (!lens)
+            setenv("VIREO_DISTORTION", "off", 1);
+        distortion_shutdown(renderer);
+    }
+    ~distortion_setting()
+    {
+        unsetenv("VIREO_DISTORTION");
+        distortion_shutdown(renderer);
+    }
+};
+
+bool within_one(rgb a, rgb b) { return abs(a.r - b.r) <= 1 && abs(a.g - b.g) <= 1 && abs(a.b - b.b) <= 1; }
+
+// With an odd width the right eye takes the odd column: its half is as wide as in a back buffer one
+// column wider, so it shows the same picture one column further left (to a level of rounding), and
+// no column is left black. Green climbs steeply across the image, so that a half drawn one column
+// narrower shows.
+TEST(DistortionOddWidth, TheRightEyeTakesTheOddColumn)
+{
+    paint([](int eye, float u, float v) { return rgb{eye ? 200 : 0, (int)(u * vp_w * 29) % 256, (int)(v * 255)}; });
+    for (bool lens : {true, false}) {
+        SCOPED_TRACE(lens ? "through the lens" : "undistorted copy");
+        distortion_setting setting(lens);
+        ASSERT_TRUE(configure(win_w));
+        frame even = present(nullptr, true);
+        ASSERT_TRUE(configure(win_w - 1));
+        frame odd = present(nullptr, true);
+        int differ = 0;
+        for (int y = 0; y < win_h; y++)
+            for (int x = win_w / 2 - 1; x < win_w - 1; x++)
+                differ += !within_one(odd.at(x, y), even.at(x + 1, y));
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(odd.at(win_w - 2, 540).r, 200) << "the odd column shows the right eye";
+        EXPECT_EQ(odd.at(100, 540).r, 0) << "the left eye keeps its half";
+        EXPECT_GT(odd.at(100, 540).b, 0) << "the left eye keeps its half";
+    }
 }
 
 TEST(DistortionFallback, AShaderThatDoesNotBuildIsOneLine)

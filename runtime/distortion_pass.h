@@ -1,0 +1,12 @@
+// The lens pass: each eye's image drawn through its lens into its half of the back buffer.
+#ifndef VIREO_RUNTIME_DISTORTION_PASS_H
+#define VIREO_RUNTIME_DISTORTION_PASS_H
+
+#include "distortion.h"
+
+// Draws the eyes whose records are usable, with the warning panel while `show_warning` (when its
+// shader and texture were made). Called with the pass state set and s.gl.plain built.
+void distortion_pass_draw(const distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
+                          bool show_warning);
+
+#endif

@@ -1,0 +1,122 @@
+// Making and deleting the distortion renderer's OpenGL objects.
+#include "distortion_resources.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "hsw.h"
+
+static_assert(sizeof(GLuint) == sizeof(unsigned int) && sizeof(GLsizei) == sizeof(int),
+              "distortion_gl keeps OpenGL names and counts as plain integers");
+
+// The grid of one eye half, 0 to 1 both ways, as triangles.
+static void make_mesh(distortion_gl& gl)
+{
+    const int cols = distortion_mesh_cols, rows = distortion_mesh_rows;
+    std::vector<GLfloat> v;
+    for (int row = 0; row <= rows; row++)
+        for (int col = 0; col <= cols; col++) {
+            v.push_back((GLfloat)col / cols);
+            v.push_back((GLfloat)row / rows);
+        }
+    std::vector<GLuint> idx;
+    for (int row = 0; row < rows; row++)
+        for (int col = 0; col < cols; col++) {
+            GLuint a = (GLuint)(row * (cols + 1) + col), b = a + 1, c = a + cols + 1, d = c + 1;
+            idx.insert(idx.end(), {a, b, d, a, d, c});
+        }
+    gl.index_count = (GLsizei)idx.size();
+    glGenVertexArrays(1, &gl.vao);
+    glBindVertexArray(gl.vao);
+    glGenBuffers(1, &gl.vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, gl.vertices);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(v.size() * sizeof v[0]), v.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glGenBuffers(1, &gl.indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(idx.size() * sizeof idx[0]), idx.data(), GL_STATIC_DRAW);
+}
+
+// The warning panel, set once.
+static void make_panel_texture(distortion_gl& gl)
+{
+    SDL_Surface* s = hsw_render(HSW_FONT_PATH);
+    if (!s)
+        return;
+    glGenTextures(1, &gl.panel_tex);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, gl.panel_tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, s->pitch / 4);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->w, s->h, 0, GL_BGRA, GL_UNSIGNED_BYTE, s->pixels);
+    gl.panel_aspect = (float)s->h / (float)s->w;
+    SDL_FreeSurface(s);
+}
+
+static void make_sampler(distortion_gl& gl)
+{
+    if (!GLEW_VERSION_3_3 && !GLEW_ARB_sampler_objects)
+        return;
+    glGenSamplers(1, &gl.sampler);
+    glSamplerParameteri(gl.sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(gl.sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(gl.sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(gl.sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// `VIREO_DISTORTION=off` asks for the undistorted copy, to look at the eye images as rendered.
+static bool distortion_wanted()
+{
+    const char* v = getenv("VIREO_DISTORTION");
+    return !(v && strcmp(v, "off") == 0);
+}
+
+void distortion_resources_make(distortion_gl& gl)
+{
+    gl.tried = true;
+    gl.context = SDL_GL_GetCurrentContext();
+    if (distortion_wanted())
+        gl.plain = distortion_build_pass(false);
+    if (gl.plain.id) {
+        gl.with_panel = distortion_build_pass(true);
+        make_mesh(gl);
+        make_sampler(gl);
+        make_panel_texture(gl);
+    }
+    glGenFramebuffers(1, &gl.copy_fbo);
+}
+
+void distortion_resources_free(distortion_gl& gl)
+{
+    if (gl.tried && gl.context && gl.context == SDL_GL_GetCurrentContext()) {
+        for (GLuint prog : {gl.plain.id, gl.with_panel.id})
+            if (prog)
+                glDeleteProgram(prog);
+        if (gl.vao)
+            glDeleteVertexArrays(1, &gl.vao);
+        for (GLuint buf : {gl.vertices, gl.indices})
+            if (buf)
+                glDeleteBuffers(1, &buf);
+        if (gl.sampler)
+            glDeleteSamplers(1, &gl.sampler);
+        if (gl.panel_tex)
+            glDeleteTextures(1, &gl.panel_tex);
+        if (gl.copy_fbo)
+            glDeleteFramebuffers(1, &gl.copy_fbo);
+    }
+    gl = {};
+}

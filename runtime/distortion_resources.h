@@ -1,0 +1,37 @@
+// The OpenGL objects of one distortion renderer: the lens shader, the mesh over an eye half, the
+// sampler, the warning panel's texture and the framebuffer of the undistorted copy.
+#ifndef VIREO_RUNTIME_DISTORTION_RESOURCES_H
+#define VIREO_RUNTIME_DISTORTION_RESOURCES_H
+
+#include "distortion_shader.h"
+
+// Cells of the mesh across and up one eye half: a cell of about 16 panel pixels, over which the
+// lens mapping is as good as straight.
+constexpr int distortion_mesh_cols = 60, distortion_mesh_rows = 68;
+
+// Made on the first present in the context current then; `tried` keeps a failure from being retried
+// (and reported) on every frame. Names as plain integers, so that the HMD record need not include
+// OpenGL's headers.
+struct distortion_gl {
+    bool tried;
+    void* context;            // the SDL_GLContext the objects belong to
+    pass_program plain;       // id 0: present undistorted copies instead
+    pass_program with_panel;  // the same with the warning panel; id 0: the warning is not drawn
+    unsigned int vao, vertices, indices;
+    int index_count;
+    unsigned int sampler;     // linear, clamped: the eye texture's own parameters stay the program's
+    unsigned int panel_tex;
+    float panel_aspect;       // panel height over width
+    unsigned int copy_fbo;    // read framebuffer of the undistorted copy; 0: nothing can be shown
+};
+
+// Makes the objects with the program's context current, after its state was saved (it changes
+// bindings and the unpack state). The lens shader is left out when the setting VIREO_DISTORTION=off
+// asks for the undistorted copy, and the rest of the pass with it when the shader does not build.
+void distortion_resources_make(distortion_gl& gl);
+
+// Deletes the objects when their context is current (those of a gone context went with it) and
+// forgets them in any case.
+void distortion_resources_free(distortion_gl& gl);
+
+#endif

@@ -1,0 +1,26 @@
+// The lens pass's shader: its sources (runtime/shaders, compiled into the runtime by the build),
+// building a program from two sources, and the uniforms of the pass.
+#ifndef VIREO_RUNTIME_DISTORTION_SHADER_H
+#define VIREO_RUNTIME_DISTORTION_SHADER_H
+
+// The GLSL 1.20 sources without their #version line.
+extern const char* const distortion_vertex_source;
+extern const char* const distortion_fragment_source;
+
+// Uniform locations of one build of the lens shader (GL names and locations as plain integers, so
+// that the HMD record need not include OpenGL's headers).
+struct pass_program {
+    unsigned int id;
+    int eye_px, center, unit_px, k, chroma, warp, uv_scale, uv_offset, viewport, clamp_rect, panel_rect;
+    int eye_image, panel;
+};
+
+// Builds a shader program from its two sources; 0, and one line on standard error, when either
+// does not compile or the two do not link.
+unsigned int distortion_build_program(const char* vertex_source, const char* fragment_source);
+
+// Builds the lens shader, with the warning panel or without, and finds its uniforms; id 0 when it
+// does not build.
+pass_program distortion_build_pass(bool panel);
+
+#endif
