@@ -154,6 +154,9 @@ std::vector<bitmap_seed> bitmap_seeds()
     layout small_palette = {4, 2, 8, RGB, 40, 4};
     layout rle8 = {4, 3, 8, RLE8, 40, 256};
     layout rle4 = {4, 2, 4, RLE4, 40, 16};
+    // Runs cannot fill what these claim: the loader would expand them into a full-size surface.
+    layout rle4_huge = {16384, 16384, 4, RLE4, 40, 16};
+    layout rle8_huge = {16384, 16384, 8, RLE8, 40, 2};
 
     // A run longer than the row, then a jump below the last row: the reader must stay inside.
     std::vector<uint8_t> rle_overrun = {200, 7, 0, 2, 100, 100, 3, 9, 0, 1};
@@ -193,6 +196,8 @@ std::vector<bitmap_seed> bitmap_seeds()
         {"rle8", bmp(rle8, rle_rows(4, 3, false))},
         {"rle4", bmp(rle4, rle_rows(4, 2, true))},
         {"rle8_overrun", bmp(rle8, rle_overrun)},
+        {"rle4_claims_16384_square", bmp(rle4_huge, {0, 1})},
+        {"rle8_claims_16384_square_without_runs", bmp(rle8_huge, {})},
         {"oldest_header_bgr24", plain({3, 2, 24, RGB, 12})},
         {"oldest_header_pal8", plain({3, 2, 8, RGB, 12, 256})},
         {"cut_in_file_header", cut(good32, 10)},

@@ -18,10 +18,31 @@ static uint32_t le32(const uint8_t* p)
     return le16(p) | le16(p + 2) << 16;
 }
 
+// Compression kinds that SDL's loader expands from runs; every other kind must hold all its rows.
+enum { BMP_RLE8 = 1, BMP_RLE4 = 2 };
+
+// The most pixels that `bytes` of run-length data can give: each run takes 2 bytes and gives at
+// most 255 pixels, at 8 or at 4 bits a pixel. The escapes that skip to the end of a row or of the
+// bitmap, or jump ahead, fill nothing, so a file is judged by the runs it could hold.
+static uint64_t most_run_pixels(uint64_t bytes)
+{
+    return bytes / 2 * 255;
+}
+
+// Whether `bytes` of pixel data can fill width by height pixels of bpp bits, compressed as said.
+static bool data_fills(uint64_t bytes, int64_t width, int64_t height, uint32_t bpp, uint32_t compression)
+{
+    if (compression == BMP_RLE8 || compression == BMP_RLE4)
+        return (uint64_t)width * (uint64_t)height <= most_run_pixels(bytes);
+    uint64_t row = ((uint64_t)width * bpp + 31) / 32 * 4;  // rows are padded to 4 bytes
+    return row * (uint64_t)height <= bytes;
+}
+
 // Judges a bitmap by its header alone, because SDL's loader allocates and clears the whole surface
-// before it finds the file too short: refused are sides beyond max_bitmap_side, and uncompressed
-// rows or headers that the stream cannot hold. Streams that are not BMPs or cannot be looked at are
-// left to the loader, which refuses them itself. The stream is left where it was.
+// before it finds the file too short: refused are sides beyond max_bitmap_side, headers that the
+// stream cannot hold, and pixel data that cannot fill the sides claimed, whether as rows or as
+// runs. Streams that are not BMPs or cannot be looked at are left to the loader, which refuses them
+// itself. The stream is left where it was.
 static bool header_fits(SDL_RWops* rw)
 {
     Sint64 start = SDL_RWtell(rw), size = SDL_RWsize(rw);
@@ -37,9 +58,10 @@ static bool header_fits(SDL_RWops* rw)
     // fields it reads past the end for sizes and allocate for them.
     if (got < 26)
         return false;
+    uint32_t info_size = le32(h + 14);
     int64_t width, height;
     uint32_t bpp, compression;
-    if (le32(h + 14) == 12) {  // the oldest header: 16-bit sides, never compressed
+    if (info_size == 12) {  // the oldest header: 16-bit sides, never compressed
         width = le16(h + 18);
         height = le16(h + 20);
         bpp = le16(h + 24);
@@ -56,12 +78,15 @@ static bool header_fits(SDL_RWops* rw)
         height = -height;
     if (width > max_bitmap_side || height > max_bitmap_side)
         return false;
-    uint32_t offset = le32(h + 10);
-    bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (!uncompressed || width <= 0 || offset == 0 || size < 0)
+    if (width <= 0 || size < 0)
         return true;
-    uint64_t row = ((uint64_t)width * bpp + 31) / 32 * 4;  // rows are padded to 4 bytes
-    return offset + row * (uint64_t)height <= (uint64_t)(size - start);
+    // Without an offset the loader takes the pixels from after the headers; the info header's end
+    // is the earliest they can start.
+    uint64_t offset = le32(h + 10);
+    if (offset == 0)
+        offset = 14 + (uint64_t)info_size;
+    uint64_t stream = (uint64_t)(size - start);
+    return offset <= stream && data_fills(stream - offset, width, height, bpp, compression);
 }
 
 static bool usable_size(const SDL_Surface* s)

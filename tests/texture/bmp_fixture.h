@@ -1,5 +1,6 @@
 // Small BMP files written by the texture tests themselves: 32, 24, 16 and 8 bits per pixel, rows
-// bottom-up or top-down, and helpers to make a header lie or a file end early.
+// bottom-up or top-down, run-length files at 8 and 4 bits, and helpers to make a header lie or a
+// file end early.
 #ifndef VIREO_TESTS_BMP_FIXTURE_H
 #define VIREO_TESTS_BMP_FIXTURE_H
 
@@ -97,6 +98,66 @@ inline std::vector<uint8_t> make_bmp(int w, int h, int bpp, bool top_down = fals
         }
         b.resize(start + row, 0);
     }
+    return b;
+}
+
+// Run-length data of the fixture picture, rows bottom-up: at 8 bits one run a pixel of index
+// y * w + x, at 4 bits one run a pixel pair of indices (x + 3 * y) % 16, an end-of-line escape after
+// each row and an end-of-bitmap escape at the end.
+inline int fixture_rle_index(int x, int y, int w, int bpp)
+{
+    return bpp == 8 ? y * w + x : (x + 3 * y) % 16;
+}
+
+inline std::vector<uint8_t> fixture_rle_data(int w, int h, int bpp)
+{
+    std::vector<uint8_t> d;
+    for (int y = h - 1; y >= 0; y--) {
+        for (int x = 0; x < w; x += bpp == 8 ? 1 : 2) {
+            int pair = x + 1 < w ? 2 : 1;
+            d.push_back(bpp == 8 ? 1 : (uint8_t)pair);
+            d.push_back(bpp == 8 ? (uint8_t)fixture_rle_index(x, y, w, 8)
+                                 : (uint8_t)(fixture_rle_index(x, y, w, 4) << 4 |
+                                             (pair == 2 ? fixture_rle_index(x + 1, y, w, 4) : 0)));
+        }
+        d.insert(d.end(), {0, 0});
+    }
+    d.insert(d.end(), {0, 1});
+    return d;
+}
+
+// The colour of palette entry i in a run-length fixture.
+inline fixture_rgb fixture_palette_colour(int i)
+{
+    return fixture_colour(i % 16, i / 16, 8);
+}
+
+// A run-length BMP (compression 1 at 8 bits a pixel, 2 at 4) of w by h pixels: `colours` palette
+// entries, then `data` as given, so that tests can make the runs fall short of the sides claimed.
+inline std::vector<uint8_t> make_rle_bmp(int w, int h, int bpp, const std::vector<uint8_t>& data, int colours)
+{
+    const uint32_t offset = 54 + colours * 4;
+    std::vector<uint8_t> b;
+    put_le16(b, 0x4d42);  // "BM"
+    put_le32(b, offset + (uint32_t)data.size());
+    put_le32(b, 0);
+    put_le32(b, offset);
+    put_le32(b, 40);
+    put_le32(b, w);
+    put_le32(b, h);
+    put_le16(b, 1);
+    put_le16(b, bpp);
+    put_le32(b, bpp == 8 ? 1 : 2);
+    put_le32(b, (uint32_t)data.size());
+    put_le32(b, 2835);
+    put_le32(b, 2835);
+    put_le32(b, colours);
+    put_le32(b, 0);
+    for (int i = 0; i < colours; i++) {
+        fixture_rgb c = fixture_palette_colour(i);
+        b.insert(b.end(), {c.b, c.g, c.r, 0});
+    }
+    b.insert(b.end(), data.begin(), data.end());
     return b;
 }
 

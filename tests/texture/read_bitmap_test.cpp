@@ -75,6 +75,25 @@ static std::vector<uint8_t> cut(std::vector<uint8_t> b, size_t size)
     return b;
 }
 
+static std::vector<uint8_t> with_le32(std::vector<uint8_t> b, size_t at, uint32_t v)
+{
+    set_le32(b, at, v);
+    return b;
+}
+
+enum { BMP_OFFSET_AT = 10, BMP_COMPRESSION_AT = 30 };
+
+// n runs of 255 pixels, then the end-of-bitmap escape: 2 * (n + 1) bytes of run-length data,
+// which can give at most (n + 1) * 255 pixels.
+static std::vector<uint8_t> runs_then_end(int n)
+{
+    std::vector<uint8_t> d;
+    for (int i = 0; i < n; i++)
+        d.insert(d.end(), {255, 1});
+    d.insert(d.end(), {0, 1});
+    return d;
+}
+
 struct refused_case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -97,7 +116,47 @@ static std::vector<refused_case> refused_cases()
         {"byte_count_beyond_32_bits", claiming(65536, 65536)},
         {"largest_side_without_its_rows", claiming(16384, 16384)},
         {"one_bit_without_its_rows", one_bit(claiming(16384, 16384))},
+        {"bitfields_without_its_rows", with_le32(claiming(16384, 16384), BMP_COMPRESSION_AT, 3)},
+        {"unknown_compression_without_its_rows", with_le32(claiming(16384, 16384), BMP_COMPRESSION_AT, 9)},
+        {"no_pixel_offset_without_its_rows", with_le32(claiming(16384, 16384), BMP_OFFSET_AT, 0)},
+        // Run-length files claiming more pixels than their runs can give.
+        {"rle4_largest_side_of_120_bytes", make_rle_bmp(16384, 16384, 4, {0, 1}, 16)},
+        {"rle8_largest_side_of_a_few_runs", make_rle_bmp(16384, 16384, 8, runs_then_end(20), 2)},
+        {"rle8_largest_side_without_pixel_data", make_rle_bmp(16384, 16384, 8, {}, 2)},
+        {"rle8_one_pixel_beyond_its_runs", make_rle_bmp(766, 1, 8, runs_then_end(2), 256)},
+        {"rle4_one_pixel_beyond_its_runs", make_rle_bmp(766, 1, 4, runs_then_end(2), 16)},
     };
+}
+
+// Run-length files that SDL's loader expands; the header check must let through files whose runs
+// can fill the sides they claim, down to runs that exactly fill them.
+TEST(ReadBitmap, ReadsRunLengthFilesWhoseRunsFillThem)
+{
+    struct rle_case {
+        const char* name;
+        int w, h, bpp;
+    };
+    for (const rle_case& c : {rle_case{"rle8", 5, 3, 8}, rle_case{"rle4", 5, 3, 4}}) {
+        SDL_Surface* s = read_bytes(make_rle_bmp(c.w, c.h, c.bpp, fixture_rle_data(c.w, c.h, c.bpp), 1 << c.bpp));
+        ASSERT_NE(s, nullptr) << c.name << ": " << SDL_GetError();
+        ASSERT_EQ(s->w, c.w);
+        ASSERT_EQ(s->h, c.h);
+        const uint8_t* p = (const uint8_t*)s->pixels;
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++) {
+                const uint8_t* px = p + (y * c.w + x) * 4;
+                fixture_rgb want = fixture_palette_colour(fixture_rle_index(x, y, c.w, c.bpp));
+                EXPECT_EQ((std::vector<int>{px[0], px[1], px[2]}), (std::vector<int>{want.b, want.g, want.r}))
+                    << c.name << " at " << x << "," << y;
+            }
+        SDL_FreeSurface(s);
+    }
+    // 6 bytes of runs claiming the 765 pixels they can at most give; one more is refused below.
+    for (int bpp : {8, 4}) {
+        SDL_Surface* exact = read_bytes(make_rle_bmp(255, 3, bpp, runs_then_end(2), 1 << bpp));
+        EXPECT_NE(exact, nullptr) << bpp << " bits: " << SDL_GetError();
+        SDL_FreeSurface(exact);
+    }
 }
 
 TEST(ReadBitmap, RefusesWhatItCannotUse)
