@@ -110,8 +110,11 @@ SDL_Surface* read_bitmap(SDL_RWops* rw)
         SDL_FreeSurface(loaded);
         return nullptr;
     }
+    // Every surface not already in blue, green, red, alpha byte order is converted to it: other
+    // depths, and 32-bit files whose channel masks put the colours in another order or have no
+    // alpha (which then becomes 255, as for a 24-bit file).
     SDL_Surface* s = loaded;
-    if (loaded->format->BytesPerPixel != 4) {
+    if (loaded->format->format != SDL_PIXELFORMAT_BGRA32) {
         s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGRA32, 0);
         SDL_FreeSurface(loaded);
         if (!s)

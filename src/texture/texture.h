@@ -27,8 +27,9 @@ void Filter();
 void update_surfaces();
 
 // Reads a BMP from rw (always closed, may be null) with SDL's loader and gives a surface that
-// Filter can work on: 4 bytes per pixel, rows packed, 1 to 16384 pixels on a side. A 32-bit bitmap
-// is kept as the loader gave it; other depths are converted to blue, green, red, alpha byte order.
+// Filter can work on: 4 bytes per pixel in blue, green, red, alpha order, rows packed, 1 to 16384
+// pixels on a side. A 32-bit bitmap in that order is kept as the loader gave it; every other depth
+// or channel order is converted, with alpha 255 where the file has none.
 // Null, with nothing written to the console, when the bitmap cannot be read or used, including a
 // file too short for the rows its header claims (refused before anything is allocated for them).
 SDL_Surface* read_bitmap(SDL_RWops* rw);

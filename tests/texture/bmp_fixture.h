@@ -101,6 +101,67 @@ inline std::vector<uint8_t> make_bmp(int w, int h, int bpp, bool top_down = fals
     return b;
 }
 
+// The channel masks of a 32-bit file: red, green, blue, alpha (0 for none).
+struct fixture_masks {
+    uint32_t r, g, b, a;
+};
+
+inline int mask_shift(uint32_t mask)
+{
+    int s = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        s++;
+    }
+    return s;
+}
+
+// A 32-bit BMP of the fixture picture with its colours where `m` puts them: compression 3 (channel
+// masks) after an info header of `header` bytes (40, 108 or 124). With an alpha mask the pixels
+// carry fixture_alpha; without one the byte left over holds 0x5a, which a reader must not take for
+// alpha.
+inline std::vector<uint8_t> make_masked_bmp(int w, int h, uint32_t header, fixture_masks m)
+{
+    const uint32_t offset = 14 + header + (header == 40 ? 12 : 0);
+    std::vector<uint8_t> b;
+    put_le16(b, 0x4d42);  // "BM"
+    put_le32(b, offset + 4 * w * h);
+    put_le32(b, 0);
+    put_le32(b, offset);
+    put_le32(b, header);
+    put_le32(b, w);
+    put_le32(b, h);
+    put_le16(b, 1);
+    put_le16(b, 32);
+    put_le32(b, 3);  // channel masks
+    put_le32(b, 4 * w * h);
+    put_le32(b, 2835);
+    put_le32(b, 2835);
+    put_le32(b, 0);
+    put_le32(b, 0);
+    for (uint32_t mask : {m.r, m.g, m.b})
+        put_le32(b, mask);
+    if (header >= 108) {
+        put_le32(b, m.a);
+        put_le32(b, 0x73524742);  // "sRGB" colour space
+        b.resize(b.size() + 36 + 12);  // end points and gamma, unused for sRGB
+    }
+    if (header >= 124) {
+        put_le32(b, 4);  // rendering intent
+        b.resize(b.size() + 12);  // no colour profile
+    }
+    const uint32_t unused = ~(m.r | m.g | m.b | m.a);
+    for (int y = h - 1; y >= 0; y--)
+        for (int x = 0; x < w; x++) {
+            fixture_rgb c = fixture_colour(x, y, 32);
+            uint32_t px = (uint32_t)c.r << mask_shift(m.r) | (uint32_t)c.g << mask_shift(m.g) |
+                          (uint32_t)c.b << mask_shift(m.b);
+            px |= m.a ? (uint32_t)fixture_alpha(x, y) << mask_shift(m.a) : 0x5au << mask_shift(unused);
+            put_le32(b, px);
+        }
+    return b;
+}
+
 // Run-length data of the fixture picture, rows bottom-up: at 8 bits one run a pixel of index
 // y * w + x, at 4 bits one run a pixel pair of indices (x + 3 * y) % 16, an end-of-line escape after
 // each row and an end-of-bitmap escape at the end.

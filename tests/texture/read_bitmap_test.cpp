@@ -128,6 +128,45 @@ static std::vector<refused_case> refused_cases()
     };
 }
 
+// 32-bit files with their channels in other orders, with and without alpha, must give the same
+// colour bytes as the picture saved at 24 bits, and alpha from the file or 255.
+TEST(ReadBitmap, ChannelMasksInAnyOrderGiveTheUsualLayout)
+{
+    struct mask_case {
+        const char* name;
+        uint32_t header;
+        fixture_masks masks;
+    };
+    const mask_case cases[] = {
+        {"bgra_v4", 108, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}},
+        {"rgba_v4", 108, {0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000}},
+        {"abgr_v4", 108, {0xff000000, 0x00ff0000, 0x0000ff00, 0x000000ff}},
+        {"argb_v5", 124, {0x0000ff00, 0x00ff0000, 0xff000000, 0x000000ff}},
+        {"rgba_v5", 124, {0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000}},
+        {"rgbx_v4_without_alpha", 108, {0xff000000, 0x00ff0000, 0x0000ff00, 0}},
+        {"xrgb_masks_after_40_byte_header", 40, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}},
+        {"xbgr_masks_after_40_byte_header", 40, {0x000000ff, 0x0000ff00, 0x00ff0000, 0}},
+    };
+    const int w = 5, h = 3;
+    SDL_Surface* saved24 = read_bytes(make_bmp(w, h, 24));
+    ASSERT_NE(saved24, nullptr) << SDL_GetError();
+    const uint8_t* want = (const uint8_t*)saved24->pixels;
+    for (const mask_case& c : cases) {
+        SDL_Surface* s = read_bytes(make_masked_bmp(w, h, c.header, c.masks));
+        ASSERT_NE(s, nullptr) << c.name << ": " << SDL_GetError();
+        ASSERT_EQ(s->pitch, 4 * w) << c.name;
+        const uint8_t* p = (const uint8_t*)s->pixels;
+        for (int i = 0; i < w * h; i++) {
+            int alpha = c.masks.a ? fixture_alpha(i % w, i / w) : 255;
+            EXPECT_EQ((std::vector<int>{p[4 * i], p[4 * i + 1], p[4 * i + 2], p[4 * i + 3]}),
+                      (std::vector<int>{want[4 * i], want[4 * i + 1], want[4 * i + 2], alpha}))
+                << c.name << " pixel " << i;
+        }
+        SDL_FreeSurface(s);
+    }
+    SDL_FreeSurface(saved24);
+}
+
 // Run-length files that SDL's loader expands; the header check must let through files whose runs
 // can fill the sides they claim, down to runs that exactly fill them.
 TEST(ReadBitmap, ReadsRunLengthFilesWhoseRunsFillThem)
