@@ -37,6 +37,11 @@ typedef struct vireo_runtime {
 VIREO_RUNTIME_EXPORT extern const unsigned int vireo_runtime_version;
 VIREO_RUNTIME_EXPORT const vireo_runtime* vireo_runtime_get(unsigned int version);
 
+// Exported by the project's own runtime, for tests (found by name, VIREO_RUNTIME_CLOCK_STEP): takes
+// its clock over from real time and advances it by dt seconds; frame ends then no longer sleep.
+VIREO_RUNTIME_EXPORT void vireo_runtime_clock_step(double dt);
+#define VIREO_RUNTIME_CLOCK_STEP "vireo_runtime_clock_step"
+
 // Environment variable naming a runtime library to load instead of the one beside the program.
 #define VIREO_RUNTIME_ENV "VIREO_RUNTIME"
 // File name of the runtime library in the program's own folder.

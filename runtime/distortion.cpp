@@ -56,7 +56,7 @@ void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], co
     saved_gl saved;
     gl_state_save(saved);
     if (!s.gl.tried)
-        distortion_resources_make(s.gl);
+        distortion_resources_make(s.gl, !s.config.undistorted);
     if (s.gl.copy_fbo) {
         gl_state_set_for_pass(s.config.back_buffer);
         if (s.gl.plain.id)

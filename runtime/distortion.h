@@ -18,6 +18,7 @@ struct distortion_config {
     unsigned int caps;         // distortion capability bits
     ovrFovPort fov[2];         // fields of view the eye images are rendered with
     const lens_model* lens;
+    bool undistorted;          // VIREO_DISTORTION=off: each eye's image copied as rendered
 };
 
 // Everything of one distortion renderer; value-initialised ({}) it is unconfigured and has no
@@ -36,7 +37,7 @@ bool distortion_configure(distortion_state& s, const distortion_config& cfg);
 // when not null, holds per eye the rotation (as a unit quaternion, eye space) by which to turn its
 // view before looking it up in the image. The shader and the warning panel are made on the first
 // call; if the shader cannot be built, each eye's image is copied undistorted instead (so it is
-// with the setting VIREO_DISTORTION=off).
+// when the configuration asks for that).
 void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
                         bool show_warning);
 

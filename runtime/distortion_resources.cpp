@@ -78,18 +78,11 @@ static void make_sampler(distortion_gl& gl)
     glSamplerParameteri(gl.sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// `VIREO_DISTORTION=off` asks for the undistorted copy, to look at the eye images as rendered.
-static bool distortion_wanted()
-{
-    const char* v = getenv("VIREO_DISTORTION");
-    return !(v && strcmp(v, "off") == 0);
-}
-
-void distortion_resources_make(distortion_gl& gl)
+void distortion_resources_make(distortion_gl& gl, bool lens_pass)
 {
     gl.tried = true;
     gl.context = SDL_GL_GetCurrentContext();
-    if (distortion_wanted())
+    if (lens_pass)
         gl.plain = distortion_build_pass(false);
     if (gl.plain.id) {
         gl.with_panel = distortion_build_pass(true);

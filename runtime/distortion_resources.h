@@ -26,9 +26,10 @@ struct distortion_gl {
 };
 
 // Makes the objects with the program's context current, after its state was saved (it changes
-// bindings and the unpack state). The lens shader is left out when the setting VIREO_DISTORTION=off
-// asks for the undistorted copy, and the rest of the pass with it when the shader does not build.
-void distortion_resources_make(distortion_gl& gl);
+// bindings and the unpack state). Without `lens_pass` (VIREO_DISTORTION=off asks for the
+// undistorted copy) the lens shader is left out, and the rest of the pass with it, as it is when
+// the shader does not build.
+void distortion_resources_make(distortion_gl& gl, bool lens_pass);
 
 // Deletes the objects when their context is current (those of a gone context went with it) and
 // forgets them in any case.

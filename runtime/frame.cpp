@@ -1,21 +1,19 @@
-// Frame timing and pacing of the virtual panel.
+// Frame timing and pacing of an HMD's panel.
 #include "frame.h"
 
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "virtual_hmd.h"
+#include "clock.h"
 
-bool frame_clock_stepped;
-
-static const double period = 1.0 / VHMD_REFRESH_HZ;
 static const double timewarp_lead = 0.003;
 
-frame_state frame_start(double now, bool unpaced)
+frame_state frame_start(double now, double refresh_hz, bool unpaced)
 {
     frame_state f;
     memset(&f, 0, sizeof f);
+    f.period = 1.0 / refresh_hz;
     f.phase = now;
     f.unpaced = unpaced;
     return f;
@@ -23,11 +21,12 @@ frame_state frame_start(double now, bool unpaced)
 
 double frame_next_refresh(const frame_state& f, double t)
 {
-    return f.phase + (floor((t - f.phase) / period) + 1) * period;
+    return f.phase + (floor((t - f.phase) / f.period) + 1) * f.period;
 }
 
 ovrFrameTiming frame_begin(frame_state& f, double now)
 {
+    const double period = f.period;
     ovrFrameTiming& t = f.timing;
     memset(&t, 0, sizeof t);
     // A clock stepped backwards gives no negative delta.
@@ -65,9 +64,9 @@ bool frame_end(frame_state& f)
 
 double frame_pace(frame_state& f, double now)
 {
-    if (f.unpaced || frame_clock_stepped)
+    if (f.unpaced || clock_stepped())
         return 0;
-    if (f.ended_once && now - f.last_end >= period) {
+    if (f.ended_once && now - f.last_end >= f.period) {
         f.phase = now;
         return 0;
     }

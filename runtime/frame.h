@@ -1,19 +1,14 @@
-// Frame timing and pacing of the virtual panel: refreshes every 1/75 s of the runtime clock, a
-// frame's image shown at the refresh after it began, the frame end held to that refresh.
+// Frame timing and pacing of an HMD's panel: refreshes at its rate on the runtime clock (the
+// virtual panel's every 1/75 s), a frame's image shown at the refresh after it began, the frame
+// end held to that refresh.
 #ifndef VIREO_RUNTIME_FRAME_H
 #define VIREO_RUNTIME_FRAME_H
 
 #include "ovr.h"
 
-// Setting that ends frames without waiting for the panel's refresh (for benchmarks).
-#define FRAME_UNPACED_ENV "VIREO_UNPACED"
-
-// Set by the runtime's clock-stepping test hook, read by frame_pace: a stepped clock never
-// advances while the frame end sleeps, so pacing is left out.
-extern bool frame_clock_stepped;
-
 struct frame_state {
-    double phase;            // a refresh of the panel: the others fall 1/75 s apart from it
+    double period;           // seconds between two refreshes of the panel
+    double phase;            // a refresh of the panel: the others fall a period apart from it
     bool unpaced;            // VIREO_UNPACED
     bool in_frame;           // between BeginFrame and EndFrame
     bool begun_once;         // some frame has begun (DeltaSeconds has a previous frame)
@@ -24,13 +19,13 @@ struct frame_state {
     ovrFrameTiming timing;   // of the frame in progress, or of the last one
 };
 
-// A new panel whose refresh schedule starts at `now`.
-frame_state frame_start(double now, bool unpaced);
+// A new panel refreshing `refresh_hz` times a second, whose schedule starts at `now`.
+frame_state frame_start(double now, double refresh_hz, bool unpaced);
 
 // The first refresh strictly after t.
 double frame_next_refresh(const frame_state& f, double t);
 
-// Begins a frame at `now` and gives its timing: the delta since the previous frame began (1/75 s
+// Begins a frame at `now` and gives its timing: the delta since the previous frame began (a period
 // for the first), now, the refresh that will show it, the time-warp point 3 ms before that
 // refresh (not before now), the middle of its scan-out, and each eye's middle (left half first).
 ovrFrameTiming frame_begin(frame_state& f, double now);

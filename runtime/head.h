@@ -3,12 +3,9 @@
 #ifndef VIREO_RUNTIME_HEAD_H
 #define VIREO_RUNTIME_HEAD_H
 
-#include "ovr.h"
+#include <vector>
 
-// Setting that chooses the head source: still (default), mouse, scripted or replay:FILE.
-#define HEAD_ENV "VIREO_HEAD"
-// Setting for the mouse source's turn per pixel dragged, in degrees.
-#define HEAD_MOUSE_SPEED_ENV "VIREO_MOUSE_SPEED"
+#include "ovr.h"
 
 // A replay file is refused beyond these, so that a wrong path (a log, a device) cannot hold up
 // the HMD's creation or take the memory.
@@ -41,16 +38,31 @@ double quat_yaw(ovrQuatf q);
 // head was started.
 ovrPosef head_scripted_pose(double t);
 
-// Mouse look: forgets any drag in progress and faces straight ahead.
-void head_mouse_start(double degrees_per_pixel);
+// Mouse look of one HMD: the drag so far, and where the pointer was at the last reading.
+struct mouse_look {
+    double yaw, pitch;  // radians, as dragged so far
+    double speed;       // radians per pixel
+    bool dragging;      // a button was held over the window at the last reading
+    int x, y;           // where the pointer was then
+};
+// Forgets any drag in progress and faces straight ahead.
+void head_mouse_start(mouse_look& m, double degrees_per_pixel);
 // Reads SDL's mouse state and turns the head by the drag since the last reading.
-ovrPosef head_mouse_read();
+ovrPosef head_mouse_read(mouse_look& m);
 
+struct replay_sample {
+    double t;
+    ovrPosef pose;
+};
+// A recording of one HMD's head, times strictly increasing.
+struct head_recording {
+    std::vector<replay_sample> samples;
+};
 // Reads a recording; false after one line on standard error naming the file (and the line).
-bool head_replay_load(const char* path);
+bool head_replay_load(head_recording& r, const char* path);
 // The recorded pose `t` seconds after the start of playback, looping at the recording's end.
-ovrPosef head_replay_pose(double t);
+ovrPosef head_replay_pose(const head_recording& r, double t);
 // Drops the recording.
-void head_replay_clear();
+void head_replay_clear(head_recording& r);
 
 #endif

@@ -9,32 +9,27 @@
 // Pitch stops short of straight up and down, where the heading would be lost.
 static const double max_pitch = 1.5;
 
-static double mouse_yaw, mouse_pitch;  // radians, as dragged so far
-static double mouse_speed;              // radians per pixel
-static bool mouse_dragging;             // a button was held over the window at the last reading
-static int mouse_x, mouse_y;            // where the pointer was then
-
-void head_mouse_start(double degrees_per_pixel)
+void head_mouse_start(mouse_look& m, double degrees_per_pixel)
 {
-    mouse_yaw = mouse_pitch = 0;
-    mouse_speed = degrees_per_pixel * M_PI / 180;
-    mouse_dragging = false;
+    m.yaw = m.pitch = 0;
+    m.speed = degrees_per_pixel * M_PI / 180;
+    m.dragging = false;
 }
 
 // Dragging right looks right and dragging up looks up, as in a desktop first-person viewer.
-ovrPosef head_mouse_read()
+ovrPosef head_mouse_read(mouse_look& m)
 {
     int x = 0, y = 0;
     Uint32 buttons = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetMouseState(&x, &y) : 0;
     bool held = buttons != 0 && SDL_GetMouseFocus() != nullptr;
-    if (held && mouse_dragging) {
-        mouse_yaw -= (x - mouse_x) * mouse_speed;
-        mouse_pitch = fmin(max_pitch, fmax(-max_pitch, mouse_pitch - (y - mouse_y) * mouse_speed));
-        mouse_yaw = remainder(mouse_yaw, 2 * M_PI);
+    if (held && m.dragging) {
+        m.yaw -= (x - m.x) * m.speed;
+        m.pitch = fmin(max_pitch, fmax(-max_pitch, m.pitch - (y - m.y) * m.speed));
+        m.yaw = remainder(m.yaw, 2 * M_PI);
     }
-    mouse_dragging = held;
-    mouse_x = x;
-    mouse_y = y;
-    ovrPosef p = {quat_yaw_pitch_roll(mouse_yaw, mouse_pitch, 0), {0, 0, 0}};
+    m.dragging = held;
+    m.x = x;
+    m.y = y;
+    ovrPosef p = {quat_yaw_pitch_roll(m.yaw, m.pitch, 0), {0, 0, 0}};
     return p;
 }

@@ -8,24 +8,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "head.h"
 #include "settings.h"
 
-struct replay_sample {
-    double t;
-    ovrPosef pose;
-};
-
-static std::vector<replay_sample> replay;  // the recording, times strictly increasing
-
+// The file's name and what is wrong (which may quote the file) are echoed with control bytes escaped.
 static void refuse(const char* path, int line, const char* what)
 {
+    std::string p = printable(path), w = printable(what);
     if (line > 0)
-        fprintf(stderr, "virtual HMD: head replay %s line %d: %s; the head stays still\n", path, line, what);
+        fprintf(stderr, "virtual HMD: head replay %s line %d: %s; the head stays still\n", p.c_str(), line, w.c_str());
     else
-        fprintf(stderr, "virtual HMD: head replay %s: %s; the head stays still\n", path, what);
+        fprintf(stderr, "virtual HMD: head replay %s: %s; the head stays still\n", p.c_str(), w.c_str());
 }
 
 // One sample line, comments already cut off: eight numbers, or nothing. Gives the error, or null.
@@ -111,10 +107,10 @@ static bool read_samples(FILE* f, const char* path, std::vector<replay_sample>& 
     return true;
 }
 
-bool head_replay_load(const char* path)
+bool head_replay_load(head_recording& r, const char* path)
 {
     char why[160];
-    head_replay_clear();
+    head_replay_clear(r);
     struct stat st;
     if (stat(path, &st) != 0) {
         snprintf(why, sizeof why, "cannot be opened (%s)", strerror(errno));
@@ -140,16 +136,17 @@ bool head_replay_load(const char* path)
     bool ok = read_samples(f, path, samples);
     fclose(f);
     if (ok)
-        replay.swap(samples);
+        r.samples.swap(samples);
     return ok;
 }
 
-void head_replay_clear() { std::vector<replay_sample>().swap(replay); }
+void head_replay_clear(head_recording& r) { std::vector<replay_sample>().swap(r.samples); }
 
 static bool before(double t, const replay_sample& s) { return t < s.t; }
 
-ovrPosef head_replay_pose(double t)
+ovrPosef head_replay_pose(const head_recording& r, double t)
 {
+    const std::vector<replay_sample>& replay = r.samples;
     if (replay.empty())
         return ovrPosef{{0, 0, 0, 1}, {0, 0, 0}};
     const replay_sample& first = replay.front();

@@ -5,16 +5,15 @@
 
 #include "settings.h"
 
-user_profile profile_read()
+user_profile profile_read(const hmd_settings& s)
 {
     user_profile p = {};
     double v;
-    // Seated children to tall standing adults; IPDs of children to the widest adults.
-    if (setting_number(PROFILE_EYE_HEIGHT_ENV, "eye height", "metres", 0.5, 2.5, &v)) {
+    if (setting_number(s, setting_eye_height, &v)) {
         p.has_eye_height = true;
         p.eye_height = (float)v;
     }
-    if (setting_number(PROFILE_IPD_ENV, "interpupillary distance", "metres", 0.04, 0.09, &v)) {
+    if (setting_number(s, setting_ipd, &v)) {
         p.has_ipd = true;
         p.ipd = (float)v;
     }

@@ -3,9 +3,7 @@
 #ifndef VIREO_RUNTIME_PROFILE_H
 #define VIREO_RUNTIME_PROFILE_H
 
-// Settings that fill the profile, in metres.
-#define PROFILE_EYE_HEIGHT_ENV "VIREO_EYE_HEIGHT"
-#define PROFILE_IPD_ENV "VIREO_IPD"
+#include "settings.h"
 
 // The interpupillary distance the view offsets use when the user has set none.
 #define PROFILE_DEFAULT_IPD 0.064f
@@ -17,8 +15,8 @@ struct user_profile {
     float ipd;         // metres between the pupils
 };
 
-// Reads the settings; a refused value leaves that entry unset (one line on standard error).
-user_profile profile_read();
+// The profile the settings VIREO_EYE_HEIGHT and VIREO_IPD give (a refused value leaves its entry unset).
+user_profile profile_read(const hmd_settings& s);
 
 // The profile's value for an ovrHmd_GetFloat property ("EyeHeight", "IPD"), or `fallback` where
 // the user set none or the name is not a profile property.

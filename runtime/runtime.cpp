@@ -1,5 +1,6 @@
-// The runtime's entry: its table of operations over the virtual debug HMDs it has created. Every
-// operation checks its handle against the live HMDs, so a destroyed or foreign handle is harmless.
+// The runtime's entry: its table of operations over the HMDs it has created, each handed the
+// record of its handle. Every operation checks its handle against the live HMDs, so a destroyed or
+// foreign handle is harmless.
 #include <SDL.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,42 +10,26 @@
 #include <thread>
 #include <vector>
 
+#include "clock.h"
+#include "device.h"
 #include "distortion.h"
 #include "frame.h"
+#include "hmd_record.h"
 #include "ovr_runtime.h"
 #include "profile.h"
 #include "settings.h"
 #include "tracker.h"
 #include "virtual_hmd.h"
 
-// Setting for the least time, in seconds, the health-and-safety warning shows before a key
-// press can dismiss it.
-#define HSW_SECONDS_ENV "VIREO_HSW_SECONDS"
-
-struct hsw_state {
-    bool shown;
-    double start;
-    double dismissible;
-};
-
-struct vhmd_state {
-    ovrHmdDesc desc;
-    user_profile profile;
-    hsw_state hsw;
-    frame_state frame;
-    unsigned int distortion_caps;  // as last configured
-    bool configured;               // ovrHmd_ConfigureRendering succeeded
-    distortion_state distortion;
-};
-
+// Process-wide, as the handles the program holds are checked against them.
 static bool initialized;                 // between initialize and shutdown
-static std::vector<vhmd_state*> live;    // every HMD created and not yet destroyed
+static std::vector<hmd_record*> live;    // every HMD created and not yet destroyed
 
-static vhmd_state* state_of(ovrHmd hmd)
+static hmd_record* record_of(ovrHmd hmd)
 {
-    for (vhmd_state* v : live)
-        if (&v->desc == hmd)
-            return v;
+    for (hmd_record* h : live)
+        if (&h->desc == hmd)
+            return h;
     return nullptr;
 }
 
@@ -54,28 +39,58 @@ static ovrBool rt_initialize(const ovrInitParams*)
     return ovrTrue;
 }
 
-static void destroy_state(vhmd_state* v)
+static void destroy_record(hmd_record* h)
 {
-    live.erase(std::remove(live.begin(), live.end(), v), live.end());
-    distortion_shutdown(v->distortion);
-    delete v;
+    live.erase(std::remove(live.begin(), live.end(), h), live.end());
+    distortion_shutdown(h->distortion);
+    if (h->kind && h->kind->close)
+        h->kind->close(*h);
+    delete h;
 }
 
 static void rt_shutdown(void)
 {
     while (!live.empty())
-        destroy_state(live.back());
+        destroy_record(live.back());
     initialized = false;
 }
 
-// There is no headset to find: only the virtual one is offered.
-static ovrHmd rt_create(int) { return nullptr; }
-
-static hsw_state hsw_start(double now)
+static hsw_state hsw_start(const hmd_settings& s, double now)
 {
     double least = 0;
-    setting_number(HSW_SECONDS_ENV, "warning time", "seconds", 0, 30, &least);
+    setting_number(s, setting_hsw_seconds, &least);
     return hsw_state{true, now, now + least};
+}
+
+// What every HMD starts with, whatever its kind, once the kind has opened it.
+static ovrHmd start_record(hmd_record* h)
+{
+    h->desc.Handle = h;
+    h->profile = profile_read(h->settings);
+    if (h->settings.value[setting_clock_step].set)
+        clock_step(0);
+    double now = runtime_clock();
+    h->hsw = hsw_start(h->settings, now);
+    h->frame = frame_start(now, h->refresh_hz, setting_on(h->settings, setting_unpaced));
+    tracker_start(*h, now);
+    live.push_back(h);
+    return &h->desc;
+}
+
+// The settings are read quietly for the search, so that a program falling back to the virtual
+// HMD sees each refusal once; they are read again, saying what they refuse, for the HMD found.
+static ovrHmd rt_create(int index)
+{
+    if (!initialized)
+        return nullptr;
+    hmd_record* h = new hmd_record();
+    h->settings = settings_read(false);
+    if (!device_open_real(*h, index)) {
+        delete h;
+        return nullptr;
+    }
+    h->settings = settings_read(true);
+    return start_record(h);
 }
 
 static ovrHmd rt_create_debug(ovrHmdType type)
@@ -87,82 +102,94 @@ static ovrHmd rt_create_debug(ovrHmdType type)
                 (int)ovrHmd_PositionTracked);
         return nullptr;
     }
-    vhmd_state* v = new vhmd_state();
-    vhmd_describe(&v->desc, setting_flag(VHMD_EXTENDED_ENV));
-    v->desc.Handle = v;
-    v->profile = profile_read();
-    double now = runtime_clock();
-    v->hsw = hsw_start(now);
-    v->frame = frame_start(now, setting_flag(FRAME_UNPACED_ENV));
-    live.push_back(v);
-    tracker_start();
-    return &v->desc;
+    hmd_record* h = new hmd_record();
+    h->settings = settings_read(true);
+    virtual_device.open(*h, 0);
+    h->kind = &virtual_device;
+    return start_record(h);
 }
 
 static void rt_destroy(ovrHmd hmd)
 {
-    if (vhmd_state* v = state_of(hmd))
-        destroy_state(v);
+    if (hmd_record* h = record_of(hmd))
+        destroy_record(h);
 }
 
-static ovrBool rt_configure_tracking(ovrHmd hmd, unsigned int, unsigned int) { return state_of(hmd) != nullptr; }
+static ovrBool rt_configure_tracking(ovrHmd hmd, unsigned int, unsigned int) { return record_of(hmd) != nullptr; }
 
 static void rt_recenter_pose(ovrHmd hmd)
 {
-    if (state_of(hmd))
-        tracker_recenter();
+    hmd_record* h = record_of(hmd);
+    if (h && h->kind->recenter)
+        h->kind->recenter(*h);
+    else if (h)
+        tracker_recenter(*h);
 }
 
 // The extended-desktop bit describes the display and stays as it is; the rest is the program's.
 static void rt_set_enabled_caps(ovrHmd hmd, unsigned int caps)
 {
-    if (vhmd_state* v = state_of(hmd))
-        v->desc.HmdCaps = (v->desc.HmdCaps & ovrHmdCap_ExtendDesktop) | (caps & VHMD_SETTABLE_CAPS);
+    if (hmd_record* h = record_of(hmd))
+        h->desc.HmdCaps = (h->desc.HmdCaps & ovrHmdCap_ExtendDesktop) | (caps & VHMD_SETTABLE_CAPS);
 }
 
 static ovrSizei rt_get_fov_texture_size(ovrHmd hmd, ovrEyeType eye, ovrFovPort fov, float density)
 {
-    if (!state_of(hmd) || (eye != ovrEye_Left && eye != ovrEye_Right))
+    hmd_record* h = record_of(hmd);
+    if (!h || (eye != ovrEye_Left && eye != ovrEye_Right))
         return ovrSizei{0, 0};
-    return vhmd_fov_texture_size(fov, density);
+    return vhmd_fov_texture_size(h->lens, fov, density);
 }
 
 static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg, unsigned int caps,
                                       const ovrFovPort* fov, ovrEyeRenderDesc* desc)
 {
-    vhmd_state* v = state_of(hmd);
-    if (!v)
+    hmd_record* h = record_of(hmd);
+    if (!h)
         return ovrFalse;
     if (const char* problem = vhmd_config_problem(cfg, fov, desc)) {
         fprintf(stderr, "virtual HMD: cannot configure rendering: %s\n", problem);
         return ovrFalse;
     }
     ovrSizei back_buffer = cfg->Header.BackBufferSize;
-    distortion_config dc = {back_buffer, caps, {fov[0], fov[1]}, &vhmd_lens};
-    v->configured = distortion_configure(v->distortion, dc);
-    if (!v->configured) {
+    double distort = 1;
+    setting_number(h->settings, setting_distortion, &distort);
+    distortion_config dc = {back_buffer, caps, {fov[0], fov[1]}, &h->lens, distort == 0};
+    h->configured = distortion_configure(h->distortion, dc);
+    if (!h->configured) {
         fprintf(stderr, "virtual HMD: cannot configure rendering: the distortion renderer cannot present into a "
                         "%dx%d back buffer\n", back_buffer.w, back_buffer.h);
         return ovrFalse;
     }
-    v->distortion_caps = caps;
-    float ipd = profile_ipd(v->profile);
+    if (h->kind->configure && !h->kind->configure(*h, *cfg, fov)) {
+        h->configured = false;
+        return ovrFalse;
+    }
+    h->distortion_caps = caps;
+    float ipd = profile_ipd(h->profile);
     for (int eye = 0; eye < 2; eye++)
-        desc[eye] = vhmd_eye_desc(eye, fov[eye], back_buffer, ipd);
+        desc[eye] = vhmd_eye_desc(h->lens, eye, fov[eye], back_buffer, ipd);
     return ovrTrue;
 }
 
 static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
 {
-    vhmd_state* v = state_of(hmd);
-    return v ? frame_begin(v->frame, runtime_clock()) : ovrFrameTiming{};
+    hmd_record* h = record_of(hmd);
+    if (!h)
+        return ovrFrameTiming{};
+    if (h->kind->begin_frame)
+        return h->kind->begin_frame(*h, runtime_clock());
+    return frame_begin(h->frame, runtime_clock());
 }
 
-static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType)
+static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType eye)
 {
-    vhmd_state* v = state_of(hmd);
-    double now = runtime_clock();
-    return tracker_pose(v ? frame_pose_time(v->frame, now) : now);
+    hmd_record* h = record_of(hmd);
+    if (!h)
+        return ovrPosef{{0, 0, 0, 1}, {0, 0, 0}};
+    if (h->kind->eye_pose)
+        return h->kind->eye_pose(*h, eye == ovrEye_Right ? 1 : 0);
+    return tracker_pose(*h, frame_pose_time(h->frame, runtime_clock()));
 }
 
 static bool presentable(const ovrTexture* tex)
@@ -171,39 +198,50 @@ static bool presentable(const ovrTexture* tex)
            vhmd_api_number(tex[1].Header.API) == ovrRenderAPI_OpenGL;
 }
 
-static void present(vhmd_state* v, const ovrPosef* pose, const ovrTexture* tex)
+static void present(hmd_record* h, const ovrPosef* pose, const ovrTexture* tex)
 {
     ovrQuatf warp[2];
-    bool warped = pose && (v->distortion_caps & ovrDistortionCap_TimeWarp) && tracker_timewarp(pose, warp);
-    distortion_present(v->distortion, tex, warped ? warp : nullptr, v->hsw.shown);
+    bool warped = pose && (h->distortion_caps & ovrDistortionCap_TimeWarp) && tracker_timewarp(*h, pose, warp);
+    distortion_present(h->distortion, tex, warped ? warp : nullptr, h->hsw.shown);
     if (SDL_Window* win = SDL_GL_GetCurrentWindow())
         SDL_GL_SwapWindow(win);
 }
 
-static void pace(vhmd_state* v)
+static void pace(hmd_record* h)
 {
-    double wait = frame_pace(v->frame, runtime_clock());
+    double wait = frame_pace(h->frame, runtime_clock());
     if (wait > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    frame_returned(v->frame, runtime_clock());
+    frame_returned(h->frame, runtime_clock());
 }
 
 // Without a begun frame, or without images it can show, the frame end shows nothing; it still
-// paces, so a loop that only ends frames does not spin.
+// paces, so a loop that only ends frames does not spin. With VIREO_CLOCK_STEP each frame end moves
+// the clock on by that step.
 static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex)
 {
-    vhmd_state* v = state_of(hmd);
-    if (!v)
+    hmd_record* h = record_of(hmd);
+    if (!h)
         return;
-    if (frame_end(v->frame) && v->configured && presentable(tex))
-        present(v, pose, tex);
-    pace(v);
+    double step = 0;
+    bool stepping = setting_number(h->settings, setting_clock_step, &step);
+    if (h->kind->end_frame) {
+        h->kind->end_frame(*h, pose, tex);
+        if (stepping)
+            clock_step(step);
+        return;
+    }
+    if (frame_end(h->frame) && h->configured && presentable(tex))
+        present(h, pose, tex);
+    if (stepping)
+        clock_step(step);
+    pace(h);
 }
 
 static float rt_get_float(ovrHmd hmd, const char* name, float default_value)
 {
-    vhmd_state* v = state_of(hmd);
-    return v ? profile_float(v->profile, name, default_value) : default_value;
+    hmd_record* h = record_of(hmd);
+    return h ? profile_float(h->profile, name, default_value) : default_value;
 }
 
 static void rt_get_hsw_display_state(ovrHmd hmd, ovrHSWDisplayState* state)
@@ -211,19 +249,19 @@ static void rt_get_hsw_display_state(ovrHmd hmd, ovrHSWDisplayState* state)
     if (!state)
         return;
     memset(state, 0, sizeof *state);
-    if (vhmd_state* v = state_of(hmd)) {
-        state->Displayed = v->hsw.shown;
-        state->StartTime = v->hsw.start;
-        state->DismissibleTime = v->hsw.dismissible;
+    if (hmd_record* h = record_of(hmd)) {
+        state->Displayed = h->hsw.shown;
+        state->StartTime = h->hsw.start;
+        state->DismissibleTime = h->hsw.dismissible;
     }
 }
 
 static ovrBool rt_dismiss_hsw_display(ovrHmd hmd)
 {
-    vhmd_state* v = state_of(hmd);
-    if (!v || !v->hsw.shown || runtime_clock() < v->hsw.dismissible)
+    hmd_record* h = record_of(hmd);
+    if (!h || !h->hsw.shown || runtime_clock() < h->hsw.dismissible)
         return ovrFalse;
-    v->hsw.shown = false;
+    h->hsw.shown = false;
     return ovrTrue;
 }
 
@@ -241,11 +279,5 @@ const vireo_runtime* vireo_runtime_get(unsigned int version)
     return version == VIREO_RUNTIME_VERSION ? &table : nullptr;
 }
 
-// For tests: takes the runtime clock over from real time and advances it by dt seconds, so frame
-// timing, the warning's times and head motion repeat exactly. Frame ends no longer sleep.
-VIREO_RUNTIME_EXPORT void vireo_runtime_clock_step(double dt)
-{
-    clock_step(dt);
-    frame_clock_stepped = true;
-}
+void vireo_runtime_clock_step(double dt) { clock_step(dt); }
 }

@@ -1,10 +1,17 @@
-// Reading the runtime's settings from the environment.
+// Reading the runtime's settings from the environment, row by row of the one table.
 #include "settings.h"
 
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+const setting_row settings_table[setting_count] = {
+#define SETTING(id, name, type, what, lo, hi, values, fallback, when) \
+    {name, setting_type::type, what, lo, hi, values, fallback, setting_when::when},
+#include "settings_table.h"
+#undef SETTING
+};
 
 bool parse_number(const char* text, double* out)
 {
@@ -19,28 +26,112 @@ bool parse_number(const char* text, double* out)
     return true;
 }
 
-bool setting_flag(const char* name)
+// The length of the UTF-8 sequence of a printable character at s, or 0 (a C1 control character,
+// an overlong or broken sequence, a surrogate, beyond U+10FFFF).
+static int utf8_length(const unsigned char* s)
 {
-    const char* v = getenv(name);
-    if (!v || !*v || strcmp(v, "0") == 0)
-        return false;
-    if (strcmp(v, "1") == 0)
+    unsigned c = s[0];
+    int n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    unsigned cp = c & (0x7f >> n);
+    for (int i = 1; i < n; i++) {
+        if ((s[i] & 0xc0) != 0x80)
+            return 0;
+        cp = cp << 6 | (s[i] & 0x3f);
+    }
+    bool shortest = n == 2 || (n == 3 && cp >= 0x800) || (n == 4 && cp >= 0x10000);
+    if (!n || !shortest || cp < 0xa0 || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
+        return 0;
+    return n;
+}
+
+std::string printable(const char* text)
+{
+    std::string out;
+    const unsigned char* s = (const unsigned char*)(text ? text : "");
+    while (*s) {
+        int n = *s >= 0x20 && *s < 0x7f ? 1 : *s >= 0x80 ? utf8_length(s) : 0;
+        if (n) {
+            out.append((const char*)s, n);
+            s += n;
+            continue;
+        }
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02X", *s++);
+        out += hex;
+    }
+    return out;
+}
+
+void setting_refuse(setting_id id, const char* value, const char* values)
+{
+    const setting_row& r = settings_table[id];
+    char range[96];
+    if (values)
+        snprintf(range, sizeof range, "%s", values);
+    else if (r.type == setting_type::number)
+        snprintf(range, sizeof range, "%g to %g %s", r.lo, r.hi, r.values);
+    else
+        snprintf(range, sizeof range, "%s", r.values);
+    fprintf(stderr, "%s: \"%s\" is not %s (%s); keeping the default\n", r.name, printable(value).c_str(), r.what,
+            range);
+}
+
+// Whether the row takes `text`, and as which number.
+static bool takes(const setting_row& r, const char* text, double* number)
+{
+    switch (r.type) {
+    case setting_type::flag:
+        *number = text[0] == '1';
+        return strcmp(text, "0") == 0 || strcmp(text, "1") == 0;
+    case setting_type::number:
+        return parse_number(text, number) && *number >= r.lo && *number <= r.hi;
+    case setting_type::on_off:
+        *number = strcmp(text, "on") == 0;
+        return strcmp(text, "on") == 0 || strcmp(text, "off") == 0;
+    case setting_type::head_source:
+        return strcmp(text, "still") == 0 || strcmp(text, "mouse") == 0 || strcmp(text, "scripted") == 0 ||
+               strncmp(text, "replay:", 7) == 0;
+    case setting_type::device_list:  // its words are checked against the kinds built in (devices.cpp)
+    case setting_type::path:
         return true;
-    fprintf(stderr, "%s: \"%s\" is not 0 or 1; the setting stays off\n", name, v);
+    }
     return false;
 }
 
-bool setting_number(const char* name, const char* what, const char* unit, double lo, double hi, double* out)
+hmd_settings settings_read(bool report)
 {
-    const char* v = getenv(name);
-    if (!v || !*v)
-        return false;
-    double x;
-    if (!parse_number(v, &x) || x < lo || x > hi) {
-        fprintf(stderr, "%s: \"%s\" is not a plausible %s (%g to %g %s); keeping the default\n", name, v,
-                what, lo, hi, unit);
-        return false;
+    hmd_settings s;
+    for (int id = 0; id < setting_count; id++) {
+        const setting_row& r = settings_table[id];
+        setting_value& v = s.value[id];
+        v.set = false;
+        v.number = 0;
+        const char* text = r.when == setting_when::hmd_creation ? getenv(r.name) : nullptr;
+        if (!text || !*text)
+            continue;
+        if (!takes(r, text, &v.number)) {
+            if (report)
+                setting_refuse((setting_id)id, text);
+            v.number = 0;
+            continue;
+        }
+        v.set = true;
+        v.text = text;
     }
-    *out = x;
+    return s;
+}
+
+bool setting_on(const hmd_settings& s, setting_id id) { return s.value[id].set && s.value[id].number != 0; }
+
+bool setting_number(const hmd_settings& s, setting_id id, double* out)
+{
+    if (!s.value[id].set)
+        return false;
+    *out = s.value[id].number;
     return true;
+}
+
+const char* setting_text(const hmd_settings& s, setting_id id)
+{
+    return s.value[id].set ? s.value[id].text.c_str() : nullptr;
 }

@@ -6,7 +6,9 @@
 
 #include <initializer_list>
 
+#include "device.h"
 #include "eye_layout.h"
+#include "hmd_record.h"
 
 // A 5.7-inch panel of 1920 by 1080 pixels; each eye's lens sits 464 pixels from the panel's centre
 // line, so each eye sees a little more on its outer side than towards the nose. A lens unit is
@@ -18,9 +20,8 @@ const lens_model vhmd_lens = {
 
 static const int green = 1;
 
-ovrFovPort vhmd_fov(int eye, bool corners)
+ovrFovPort vhmd_fov(const lens_model& m, int eye, bool corners)
 {
-    const lens_model& m = vhmd_lens;
     float w = (float)m.eye_px[0], h = (float)m.eye_px[1];
     float cx = m.center_px[eye][0], cy = m.center_px[eye][1];
     if (!corners)
@@ -38,28 +39,27 @@ ovrFovPort vhmd_fov(int eye, bool corners)
     return f;
 }
 
-double vhmd_pixels_per_tan()
+double vhmd_pixels_per_tan(const lens_model& m)
 {
     // Near the centre the tangent grows as r * k0 * factor * tan_per_unit for r in lens units.
-    const lens_model& m = vhmd_lens;
     return m.unit_px / ((double)m.k[0] * m.chroma[green] * m.tan_per_unit);
 }
 
 static bool valid_tangent(float t) { return isfinite(t) && t >= 0; }
 
-static int texture_side(double tangents, double density)
+static int texture_side(const lens_model& m, double tangents, double density)
 {
-    double px = ceil(tangents * vhmd_pixels_per_tan() * density);
+    double px = ceil(tangents * vhmd_pixels_per_tan(m) * density);
     return px > VHMD_MAX_TEXTURE_SIDE ? VHMD_MAX_TEXTURE_SIDE : (int)px;
 }
 
-ovrSizei vhmd_fov_texture_size(ovrFovPort fov, float density)
+ovrSizei vhmd_fov_texture_size(const lens_model& m, ovrFovPort fov, float density)
 {
     if (!(isfinite(density) && density > 0) || !valid_tangent(fov.UpTan) || !valid_tangent(fov.DownTan) ||
         !valid_tangent(fov.LeftTan) || !valid_tangent(fov.RightTan))
         return ovrSizei{0, 0};
-    return ovrSizei{texture_side((double)fov.LeftTan + fov.RightTan, density),
-                    texture_side((double)fov.UpTan + fov.DownTan, density)};
+    return ovrSizei{texture_side(m, (double)fov.LeftTan + fov.RightTan, density),
+                    texture_side(m, (double)fov.UpTan + fov.DownTan, density)};
 }
 
 int vhmd_api_number(const ovrRenderAPIType& api)
@@ -99,7 +99,7 @@ const char* vhmd_config_problem(const ovrRenderAPIConfig* config, const ovrFovPo
     return nullptr;
 }
 
-ovrEyeRenderDesc vhmd_eye_desc(int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)
+ovrEyeRenderDesc vhmd_eye_desc(const lens_model& m, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)
 {
     ovrEyeRenderDesc d;
     memset(&d, 0, sizeof d);
@@ -107,8 +107,7 @@ ovrEyeRenderDesc vhmd_eye_desc(int eye, ovrFovPort fov, ovrSizei back_buffer, fl
     d.Fov = fov;
     d.DistortedViewport = eye_half(back_buffer, eye);
     // The panel is stretched over the back buffer, so its pixels per tangent scale with it.
-    const lens_model& m = vhmd_lens;
-    double ppt = vhmd_pixels_per_tan();
+    double ppt = vhmd_pixels_per_tan(m);
     d.PixelsPerTanAngleAtCenter = ovrVector2f{(float)(ppt * back_buffer.w / (2.0 * m.eye_px[0])),
                                               (float)(ppt * back_buffer.h / m.eye_px[1])};
     d.HmdToEyeViewOffset = ovrVector3f{eye == 0 ? ipd / 2 : -ipd / 2, 0, 0};
@@ -132,11 +131,28 @@ void vhmd_describe(ovrHmdDesc* d, bool extended)
     d->TrackingCaps = ovrTrackingCap_Orientation | ovrTrackingCap_MagYawCorrection | ovrTrackingCap_Position;
     d->DistortionCaps = ovrDistortionCap_TimeWarp | ovrDistortionCap_Overdrive;
     for (int eye = 0; eye < 2; eye++) {
-        d->DefaultEyeFov[eye] = vhmd_fov(eye, false);
-        d->MaxEyeFov[eye] = vhmd_fov(eye, true);
+        d->DefaultEyeFov[eye] = vhmd_fov(vhmd_lens, eye, false);
+        d->MaxEyeFov[eye] = vhmd_fov(vhmd_lens, eye, true);
         d->EyeRenderOrder[eye] = (ovrEyeType)eye;
     }
     d->Resolution = ovrSizei{2 * vhmd_lens.eye_px[0], vhmd_lens.eye_px[1]};
     d->DisplayDeviceName = extended ? "Vireo virtual panel" : "";
     d->DisplayId = extended ? 1 : -1;
 }
+
+// The virtual HMD is the one HMD of its kind; its head comes from the virtual head sources.
+static bool open_virtual(hmd_record& h, int index)
+{
+    if (index != 0)
+        return false;
+    vhmd_describe(&h.desc, setting_on(h.settings, setting_hmd_extended));
+    h.lens = vhmd_lens;
+    h.refresh_hz = VHMD_REFRESH_HZ;
+    return true;
+}
+
+static void close_virtual(hmd_record&) {}
+
+const device_kind virtual_device = {
+    "virtual", open_virtual, close_virtual, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};

@@ -1,5 +1,6 @@
 // The virtual debug HMD's description: a 1920 by 1080 low-persistence panel at 75 Hz behind two
-// lenses (lens.h), and what follows from it: fields of view, texture sizes, eye render descriptors.
+// lenses (lens.h), and what follows from a panel and its lenses for any kind of HMD: fields of
+// view, texture sizes, eye render descriptors.
 #ifndef VIREO_RUNTIME_VIRTUAL_HMD_H
 #define VIREO_RUNTIME_VIRTUAL_HMD_H
 
@@ -9,9 +10,6 @@
 #define VHMD_MANUFACTURER "Vireo"
 #define VHMD_PRODUCT "Vireo Virtual HMD"
 #define VHMD_REFRESH_HZ 75.0
-
-// Setting that presents the panel as a monitor of the extended desktop (capability bit 0x8).
-#define VHMD_EXTENDED_ENV "VIREO_HMD_EXTENDED"
 
 // The capability bits a program may enable with ovrHmd_SetEnabledCaps.
 #define VHMD_SETTABLE_CAPS (ovrHmdCap_LowPersistence | ovrHmdCap_DynamicPrediction)
@@ -24,14 +22,14 @@ void vhmd_describe(ovrHmdDesc* d, bool extended);
 
 // The tangents that the panel of `eye` shows through its lens in the green channel: at the middle
 // of each edge of the eye's half (the default field of view), or at its corners (the largest).
-ovrFovPort vhmd_fov(int eye, bool corners);
+ovrFovPort vhmd_fov(const lens_model& m, int eye, bool corners);
 
 // Display pixels per unit of view tangent at the lens centre (green channel), on the panel.
-double vhmd_pixels_per_tan();
+double vhmd_pixels_per_tan(const lens_model& m);
 
 // The texture size that gives `density` render-target pixels per display pixel at the lens centre
 // for a field of view; 0 by 0 for a negative or non-finite tangent or density, or a density of 0.
-ovrSizei vhmd_fov_texture_size(ovrFovPort fov, float density);
+ovrSizei vhmd_fov_texture_size(const lens_model& m, ovrFovPort fov, float density);
 
 // The number a record's render API field holds, read without assuming it is one of the enum's
 // values (the program may have stored anything there).
@@ -43,6 +41,6 @@ const char* vhmd_config_problem(const ovrRenderAPIConfig* config, const ovrFovPo
 
 // The render descriptor of an eye for a back buffer: its half of the back buffer, pixels per tangent
 // there, and the view offset of half the interpupillary distance (+x for the left eye).
-ovrEyeRenderDesc vhmd_eye_desc(int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd);
+ovrEyeRenderDesc vhmd_eye_desc(const lens_model& m, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd);
 
 #endif

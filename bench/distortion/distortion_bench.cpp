@@ -81,7 +81,7 @@ void BM_DistortionPass(benchmark::State& state)
     }
     render();
     distortion_config cfg = {{win_width, win_height}, distort_caps, {hmd->DefaultEyeFov[0], hmd->DefaultEyeFov[1]},
-                             &test_lens};
+                             &test_lens, false};
     distortion_state renderer = {};
     distortion_configure(renderer, cfg);
     const ovrTexture tex[2] = {fb_ovr_tex[0].Texture, fb_ovr_tex[1].Texture};

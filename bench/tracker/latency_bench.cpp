@@ -18,6 +18,9 @@
 #include <string>
 
 #include "head.h"
+#include "clock.h"
+#include "hmd_record.h"
+#include "settings.h"
 #include "tracker.h"
 
 static const double period = 1.0 / 75;
@@ -44,11 +47,13 @@ static double render_time(unsigned& seed)
 
 static double degrees(ovrQuatf a, ovrQuatf b) { return quat_angle(a, b) * 180 / M_PI; }
 
-static result run(const std::string& head, bool predict, bool timewarp)
+static result run(const std::string& source, bool predict, bool timewarp)
 {
-    setenv(HEAD_ENV, head.c_str(), 1);
+    setenv(settings_table[setting_head].name, source.c_str(), 1);
     clock_step(0);
-    tracker_start();
+    hmd_record h;
+    h.settings = settings_read();
+    tracker_start(h, runtime_clock());
     double start = runtime_clock();
     double phase = start;   // a refresh of the panel
     double begin = start;
@@ -58,7 +63,7 @@ static result run(const std::string& head, bool predict, bool timewarp)
     for (int i = 0; i < frames; i++) {
         clock_step(begin - runtime_clock());
         double predicted = next_refresh(phase, begin) + period / 2;
-        ovrPosef pose = tracker_pose(predict ? predicted : begin);
+        ovrPosef pose = tracker_pose(h, predict ? predicted : begin);
         ovrPosef rendered[2] = {pose, pose};
 
         double rendered_at = begin + render_time(seed);
@@ -68,7 +73,7 @@ static result run(const std::string& head, bool predict, bool timewarp)
             late++;
         ovrQuatf seen[2] = {pose.Orientation, pose.Orientation};
         ovrQuatf warp[2];
-        if (timewarp && tracker_timewarp_at(rendered, shown + period / 2, warp))
+        if (timewarp && tracker_timewarp_at(h, rendered, shown + period / 2, warp))
             for (int eye = 0; eye < 2; eye++)
                 seen[eye] = quat_mul(rendered[eye].Orientation, warp[eye]);
 

@@ -74,11 +74,14 @@ void eye_records(ovrTexture out[2])
     }
 }
 
+// The undistorted copy instead of the lens pass, as VIREO_DISTORTION=off asks for.
+bool undistorted_copy = false;
+
 // Configured for a back buffer as wide as the window, or narrower (the pass draws into its bottom left).
 bool configure(int back_buffer_w = win_w)
 {
     distortion_config cfg = {{back_buffer_w, win_h}, ovrDistortionCap_TimeWarp | ovrDistortionCap_Overdrive,
-                             {test_fov[0], test_fov[1]}, &test_lens};
+                             {test_fov[0], test_fov[1]}, &test_lens, undistorted_copy};
     return distortion_configure(renderer, cfg);
 }
 
@@ -412,24 +415,23 @@ TEST_F(DistortionPass, UnusableRecordsAreSkippedAndBadConfigurationsRefused)
     distortion_present(renderer, nullptr, nullptr, true);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
-    distortion_config cfg = {{win_w, win_h}, 0, {test_fov[0], test_fov[1]}, nullptr};
+    distortion_config cfg = {{win_w, win_h}, 0, {test_fov[0], test_fov[1]}, nullptr, false};
     EXPECT_FALSE(distortion_configure(renderer, cfg));
     cfg.lens = &test_lens;
     cfg.back_buffer = {0, win_h};
     EXPECT_FALSE(distortion_configure(renderer, cfg));
 }
 
-// The lens pass or, with VIREO_DISTORTION=off, the undistorted copy, for the rest of a test.
+// The lens pass or, as with VIREO_DISTORTION=off, the undistorted copy, for the rest of a test.
 struct distortion_setting {
     explicit distortion_setting(bool lens)
     {
-        if (!lens)
-            setenv("VIREO_DISTORTION", "off", 1);
+        undistorted_copy = !lens;
         distortion_shutdown(renderer);
     }
     ~distortion_setting()
     {
-        unsetenv("VIREO_DISTORTION");
+        undistorted_copy = false;
         distortion_shutdown(renderer);
     }
 };
@@ -474,8 +476,7 @@ TEST(DistortionFallback, AShaderThatDoesNotBuildIsOneLine)
 
 TEST(DistortionFallback, UndistortedCopyWithAPlainPanelWhenAskedFor)
 {
-    distortion_shutdown(renderer);
-    setenv("VIREO_DISTORTION", "off", 1);
+    distortion_setting copy(false);
     ASSERT_TRUE(configure());
     paint([](int eye, float, float) { return eye == 0 ? rgb{0, 200, 0} : rgb{200, 0, 0}; });
     testing::internal::CaptureStderr();
@@ -494,8 +495,6 @@ TEST(DistortionFallback, UndistortedCopyWithAPlainPanelWhenAskedFor)
     EXPECT_EQ(panel.g, hsw_background.g);
     EXPECT_EQ(panel.b, hsw_background.b);
     EXPECT_EQ(warned.at(1440, 540).b, hsw_background.b);
-    unsetenv("VIREO_DISTORTION");
-    distortion_shutdown(renderer);
 }
 
 }  // namespace

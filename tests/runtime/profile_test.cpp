@@ -79,7 +79,7 @@ TEST(Settings, ExtendedDesktop)
         ASSERT_NE(c.hmd, nullptr) << what;
         EXPECT_EQ((c.hmd->HmdCaps & ovrHmdCap_ExtendDesktop) != 0, k.extended) << what;
         std::string refusal = k.refused ? std::string("VIREO_HMD_EXTENDED: \"") + k.value +
-                                              "\" is not 0 or 1; the setting stays off\n"
+                                              "\" is not a switch (0 or 1); keeping the default\n"
                                         : "";
         EXPECT_EQ(c.err, refusal) << what;
 

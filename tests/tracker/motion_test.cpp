@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "clock.h"
 #include "tracker.h"
 #include "tracker_fixture.h"
 
@@ -48,15 +49,15 @@ TEST(Recentre, ScriptedHeadFacesAheadKeepingPitchAndRollAndMovesOnFromThere)
     start_head("scripted");
     clock_step(3.7);
     double now = runtime_clock();
-    ovrPosef before = tracker_pose(now), later_before = tracker_pose(now + 2);
+    ovrPosef before = tracker_pose(head(), now), later_before = tracker_pose(head(), now + 2);
     angles b = angles_of(before.Orientation);
     ASSERT_GT(fabs(b.yaw), 10);
     ASSERT_GT(fabs(b.pitch), 1);
     ASSERT_GT(fabs(b.roll), 0.5);
     ASSERT_GT(fabs(before.Position.x) + fabs(before.Position.z), 0.01);
 
-    tracker_recenter();
-    ovrPosef after = tracker_pose(now);
+    tracker_recenter(head());
+    ovrPosef after = tracker_pose(head(), now);
     angles a = angles_of(after.Orientation);
     EXPECT_NEAR(a.yaw, 0, 1e-3);
     EXPECT_NEAR(a.pitch, b.pitch, 1e-3);
@@ -67,7 +68,7 @@ TEST(Recentre, ScriptedHeadFacesAheadKeepingPitchAndRollAndMovesOnFromThere)
 
     // Two seconds on, the same motion seen from the recentred frame: turned back by the captured
     // yaw about the vertical, its position measured from the captured one.
-    ovrPosef later = tracker_pose(now + 2);
+    ovrPosef later = tracker_pose(head(), now + 2);
     ovrQuatf unturn = from_angles(-b.yaw, 0, 0);
     expect_composes(unturn, later_before.Orientation, later.Orientation, 1e-5);
     ovrVector3f moved = rotated(unturn, {later_before.Position.x - before.Position.x,
@@ -79,8 +80,8 @@ TEST(Recentre, ScriptedHeadFacesAheadKeepingPitchAndRollAndMovesOnFromThere)
 
     // Recentring again starts from the head as it is, not from the last recentred view.
     clock_step(2);
-    tracker_recenter();
-    ovrPosef again = tracker_pose(runtime_clock());
+    tracker_recenter(head());
+    ovrPosef again = tracker_pose(head(), runtime_clock());
     EXPECT_NEAR(angles_of(again.Orientation).yaw, 0, 1e-3);
     EXPECT_NEAR(again.Position.x, 0, 1e-6);
 }
@@ -98,8 +99,8 @@ TEST_P(RecentreHeld, LeavesOnlyPitchAndRoll)
     const held_pose& h = GetParam();
     start_replay("held.txt", sample_line(0, from_angles(h.yaw, h.pitch, h.roll), {1, 2, 3}));
     clock_step(0.5);
-    tracker_recenter();
-    ovrPosef p = tracker_pose(runtime_clock());
+    tracker_recenter(head());
+    ovrPosef p = tracker_pose(head(), runtime_clock());
     EXPECT_LT(degrees_between(p.Orientation, from_angles(0, h.pitch, h.roll)), 0.01);
     EXPECT_NEAR(p.Position.x, 0, 1e-6);
     EXPECT_NEAR(p.Position.y, 0, 1e-6);
@@ -115,9 +116,9 @@ TEST(Predict, ScriptedMotionIsEvaluatedAtTheTimeAskedFor)
 {
     start_head("scripted");
     clock_step(2);
-    ovrPosef ahead = tracker_pose(runtime_clock() + 0.05);
+    ovrPosef ahead = tracker_pose(head(), runtime_clock() + 0.05);
     clock_step(0.05);
-    ovrPosef there = tracker_pose(runtime_clock());
+    ovrPosef there = tracker_pose(head(), runtime_clock());
     EXPECT_LT(degrees_between(ahead.Orientation, there.Orientation), 1e-4);
     EXPECT_NEAR(ahead.Position.x, there.Position.x, 1e-7);
 }
@@ -129,19 +130,19 @@ TEST(Predict, MeasuredHeadTurnsOnAtItsRecentRate)
     double start = runtime_clock();
     for (int i = 0; i < 60; i++) {
         clock_step(frame_dt);
-        tracker_pose(runtime_clock() + 0.03);
+        tracker_pose(head(), runtime_clock() + 0.03);
     }
     double now = runtime_clock();
     double elapsed = now - start;
     ovrQuatf truth = from_angles((elapsed + 0.03) * 180 / M_PI, 0, 0);
-    ovrQuatf predicted = tracker_pose(now + 0.03).Orientation;
+    ovrQuatf predicted = tracker_pose(head(), now + 0.03).Orientation;
     EXPECT_LT(degrees_between(predicted, truth), 0.05);
-    EXPECT_NEAR(degrees_between(tracker_pose(now).Orientation, truth), 0.03 * 180 / M_PI, 0.05);
+    EXPECT_NEAR(degrees_between(tracker_pose(head(), now).Orientation, truth), 0.03 * 180 / M_PI, 0.05);
 
     // Far ahead, the prediction stops at a tenth of a second; behind, it is the reading now.
-    EXPECT_LT(degrees_between(tracker_pose(now + 1).Orientation, from_angles((elapsed + 0.1) * 180 / M_PI, 0, 0)),
+    EXPECT_LT(degrees_between(tracker_pose(head(), now + 1).Orientation, from_angles((elapsed + 0.1) * 180 / M_PI, 0, 0)),
               0.05);
-    EXPECT_LT(degrees_between(tracker_pose(now - 1).Orientation, from_angles(elapsed * 180 / M_PI, 0, 0)), 0.05);
+    EXPECT_LT(degrees_between(tracker_pose(head(), now - 1).Orientation, from_angles(elapsed * 180 / M_PI, 0, 0)), 0.05);
 }
 
 // A one-second recording that loops jumps back by a radian; right after the jump the prediction
@@ -154,7 +155,7 @@ TEST(Predict, JumpAtTheLoopIsNotMotion)
     for (int i = 0; i < 150; i++) {
         clock_step(frame_dt);
         double now = runtime_clock(), played = fmod(now - start, 1.0);
-        ovrQuatf predicted = tracker_pose(now + 0.03).Orientation;
+        ovrQuatf predicted = tracker_pose(head(), now + 0.03).Orientation;
         ovrQuatf reading = from_angles(played * 180 / M_PI, 0, 0);
         worst = fmax(worst, degrees_between(predicted, reading));
     }
@@ -166,14 +167,14 @@ TEST(TimeWarp, TurnsEachEyeFromItsRenderedOrientationToTheLatest)
     start_head("scripted");
     clock_step(1.3);
     double shown = runtime_clock() + 0.02;
-    ovrPosef rendered[2] = {tracker_pose(shown), tracker_pose(shown)};
+    ovrPosef rendered[2] = {tracker_pose(head(), shown), tracker_pose(head(), shown)};
     rendered[1].Orientation = from_angles(angles_of(rendered[1].Orientation).yaw + 2, 0, 0);
 
     // Shown a refresh late: the head has moved on.
     double late = shown + 1.0 / 75;
     ovrQuatf warp[2];
-    ASSERT_TRUE(tracker_timewarp_at(rendered, late, warp));
-    ovrQuatf latest = tracker_pose(late).Orientation;
+    ASSERT_TRUE(tracker_timewarp_at(head(), rendered, late, warp));
+    ovrQuatf latest = tracker_pose(head(), late).Orientation;
     for (int eye = 0; eye < 2; eye++) {
         SCOPED_TRACE(eye);
         const ovrQuatf& w = warp[eye];
@@ -192,11 +193,11 @@ TEST(TimeWarp, TakesRenderedOrientationsAsTheProgramDrewThem)
     start_head("scripted");
     clock_step(4.1);
     double t = runtime_clock();
-    ovrQuatf q = tracker_pose(t - 0.02).Orientation;
+    ovrQuatf q = tracker_pose(head(), t - 0.02).Orientation;
     ovrPosef rendered[2] = {{{3 * q.x, 3 * q.y, 3 * q.z, 3 * q.w}, {0, 0, 0}}, {{0, 0, 0, 0}, {0, 0, 0}}};
     ovrQuatf warp[2];
-    ASSERT_TRUE(tracker_timewarp_at(rendered, t, warp));
-    ovrQuatf latest = tracker_pose(t).Orientation;
+    ASSERT_TRUE(tracker_timewarp_at(head(), rendered, t, warp));
+    ovrQuatf latest = tracker_pose(head(), t).Orientation;
     expect_composes(q, warp[0], latest, 1e-5);
     EXPECT_LT(degrees_between(warp[1], latest), 1e-4);
 }
@@ -205,21 +206,21 @@ TEST(TimeWarp, NothingToTurnWhenTheFrameIsShownAsPredicted)
 {
     start_head("still");
     clock_step(1);
-    ovrPosef rendered[2] = {tracker_pose(runtime_clock()), tracker_pose(runtime_clock())};
+    ovrPosef rendered[2] = {tracker_pose(head(), runtime_clock()), tracker_pose(head(), runtime_clock())};
     ovrQuatf warp[2];
-    EXPECT_FALSE(tracker_timewarp(rendered, warp));
+    EXPECT_FALSE(tracker_timewarp(head(), rendered, warp));
     EXPECT_EQ(degrees_between(warp[0], {0, 0, 0, 1}), 0);
 
     // Without a time, the re-read is for the time the frame was drawn for, while that is ahead...
     start_head("scripted");
     clock_step(2);
     double shown = runtime_clock() + 0.02;
-    rendered[0] = rendered[1] = tracker_pose(shown);
-    EXPECT_FALSE(tracker_timewarp(rendered, warp));
+    rendered[0] = rendered[1] = tracker_pose(head(), shown);
+    EXPECT_FALSE(tracker_timewarp(head(), rendered, warp));
     // ...and for now once the frame end comes after it.
     clock_step(0.05);
-    ASSERT_TRUE(tracker_timewarp(rendered, warp));
-    expect_composes(rendered[0].Orientation, warp[0], tracker_pose(runtime_clock()).Orientation, 1e-5);
+    ASSERT_TRUE(tracker_timewarp(head(), rendered, warp));
+    expect_composes(rendered[0].Orientation, warp[0], tracker_pose(head(), runtime_clock()).Orientation, 1e-5);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "head.h"
 #include "support/xwin.h"
+#include "clock.h"
 #include "tracker.h"
 #include "tracker_fixture.h"
 
@@ -122,12 +123,12 @@ TEST_P(HeadSource, PoseAfterSteps)
 
     testing::internal::CaptureStderr();
     start_head(c.setting ? setting.c_str() : nullptr);
-    ovrPosef pose = tracker_pose(runtime_clock());
+    ovrPosef pose = tracker_pose(head(), runtime_clock());
     for (int i = 0; i < c.steps; i++) {
         if (c.act)
             c.act(i);
         clock_step(c.dt);
-        pose = tracker_pose(runtime_clock());
+        pose = tracker_pose(head(), runtime_clock());
     }
     std::string err = testing::internal::GetCapturedStderr();
 
@@ -187,11 +188,11 @@ TEST(Replay, ReadsCommentsBlankLinesTabsAndWindowsLineEnds)
                                   "1.5e0 0 0.38268343 0 0.92387953 0.1 1.6 -1.2\r\n");
     EXPECT_EQ(err, "");
     // Playback starts at the first sample, whatever its time.
-    ovrPosef p = tracker_pose(runtime_clock());
+    ovrPosef p = tracker_pose(head(), runtime_clock());
     EXPECT_NEAR(degrees_between(p.Orientation, {0, 0, 0, 1}), 0, 1e-4);
     EXPECT_NEAR(p.Position.y, 1.6, 1e-6);
     clock_step(0.5);
-    p = tracker_pose(runtime_clock());
+    p = tracker_pose(head(), runtime_clock());
     EXPECT_NEAR(angles_of(p.Orientation).yaw, 22.5, 1e-3);
     EXPECT_NEAR(p.Position.z, -0.7, 1e-6);
 }
@@ -219,7 +220,7 @@ TEST_P(MalformedReplay, NamesFileAndLineAndStaysStill)
     EXPECT_NE(err.find("the head stays still"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     clock_step(0.5);
-    ovrPosef p = tracker_pose(runtime_clock());
+    ovrPosef p = tracker_pose(head(), runtime_clock());
     EXPECT_EQ(degrees_between(p.Orientation, {0, 0, 0, 1}), 0);
     EXPECT_EQ(p.Position.x, 0);
 }
@@ -268,7 +269,7 @@ TEST(Replay, RefusesFilesItCannotUse)
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, "virtual HMD: head replay " + c.path + c.why + "; the head stays still\n");
         clock_step(1);
-        EXPECT_EQ(degrees_between(tracker_pose(runtime_clock()).Orientation, {0, 0, 0, 1}), 0);
+        EXPECT_EQ(degrees_between(tracker_pose(head(), runtime_clock()).Orientation, {0, 0, 0, 1}), 0);
     }
 }
 

@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "clock.h"
+#include "settings.h"
 #include "tracker.h"
+
+static hmd_record record;
+
+hmd_record& head() { return record; }
 
 void start_head(const char* setting)
 {
@@ -17,7 +23,9 @@ void start_head(const char* setting)
     else
         unsetenv("VIREO_HEAD");
     clock_step(0);
-    tracker_start();
+    record = hmd_record();
+    record.settings = settings_read();
+    tracker_start(record, runtime_clock());
 }
 
 ovrVector3f rotated(ovrQuatf q, ovrVector3f v)

@@ -5,13 +5,18 @@
 
 #include <string>
 
+#include "hmd_record.h"
 #include "ovr.h"
 
 // The panel's refresh period, the step of a frame on the stepped clock.
 constexpr double frame_dt = 1.0 / 75;
 
-// Sets VIREO_HEAD (unset when null) and starts the head; the clock is stepped from here on.
+// Sets VIREO_HEAD (unset when null) and starts the head of a fresh HMD record with the settings
+// read from the environment; the clock is stepped from here on.
 void start_head(const char* setting);
+
+// The record of the head started last.
+hmd_record& head();
 
 // Yaw (heading, positive to the left), pitch (up positive) and roll of an orientation applied as
 // yaw, then pitch, then roll; in degrees.

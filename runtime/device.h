@@ -1,0 +1,46 @@
+// What differs between kinds of HMD: one small table of operations per kind. Everything else
+// (settings, profile, frame timing, the warning, the head tracker, the distortion renderer) is
+// common and works on the HMD's record (hmd_record.h), whatever its kind.
+//
+// A new kind is one file defining its `device_kind` and one line in the list of devices.cpp; its
+// settings are rows of settings_table.h.
+#ifndef VIREO_RUNTIME_DEVICE_H
+#define VIREO_RUNTIME_DEVICE_H
+
+#include "ovr.h"
+
+struct hmd_record;
+
+struct device_kind {
+    const char* name;  // the word used in the VIREO_DEVICES setting ("openhmd", "openxr")
+    // Opens the index-th HMD of this kind, counting only real headsets: fills h.desc (all but
+    // Handle), h.lens and h.refresh_hz, keeps its own data in h.device. False when there is none
+    // (quietly), or when one is there but cannot be opened (after one line saying what to do); it
+    // then leaves h.device null. h.settings are read already.
+    bool (*open)(hmd_record& h, int index);
+    void (*close)(hmd_record& h);  // frees h.device
+    // The raw head pose (world frame, before recentring) measured now. The common tracker keeps
+    // the history, predicts to the display time, recentres and computes time warp from it.
+    // Null: the virtual head sources (still, mouse, scripted, replay).
+    ovrPosef (*read_pose)(hmd_record& h, double now);
+    // Called by ovrHmd_ConfigureRendering after the common checks, with the program's OpenGL
+    // context current: prepare presentation (a session, a monitor, a window). False after one
+    // line when it cannot present. Null: nothing to prepare.
+    bool (*configure)(hmd_record& h, const ovrRenderAPIConfig& cfg, const ovrFovPort fov[2]);
+    // For kinds whose own compositor owns the frame loop (OpenXR). Null: the common panel timing,
+    // the common tracker's per-eye pose, and the common distortion renderer + pacing.
+    ovrFrameTiming (*begin_frame)(hmd_record& h, double now);
+    ovrPosef (*eye_pose)(hmd_record& h, int eye);
+    void (*end_frame)(hmd_record& h, const ovrPosef pose[2], const ovrTexture tex[2]);
+    void (*recenter)(hmd_record& h);  // null: the common recentring
+};
+
+// The virtual debug HMD, which ovrHmd_CreateDebug builds (virtual_hmd.cpp).
+extern const device_kind virtual_device;
+
+// Opens the index-th real HMD, counting across the real kinds in the order VIREO_DEVICES gives
+// (unset: every kind built in, in the order of the list); false when none is there. A word of
+// VIREO_DEVICES that names no kind built in is refused with one line and every kind is asked.
+bool device_open_real(hmd_record& h, int index);
+
+#endif

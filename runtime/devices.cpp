@@ -1,0 +1,102 @@
+// The real kinds of HMD built in, and the choice among them that VIREO_DEVICES makes.
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "device.h"
+#include "hmd_record.h"
+#include "settings.h"
+
+// In the order ovrHmd_Create asks them when VIREO_DEVICES is unset; the list ends with a null.
+static const device_kind* const real_kinds[] = {
+    nullptr,
+};
+
+static std::string kind_names()
+{
+    std::string names;
+    int n = 0;
+    while (real_kinds[n])
+        n++;
+    for (int i = 0; i < n; i++)
+        names += std::string(i == 0 ? "" : i == n - 1 ? " or " : ", ") + real_kinds[i]->name;
+    return n ? names : "none are built in";
+}
+
+static const device_kind* kind_named(const std::string& word)
+{
+    for (int i = 0; real_kinds[i]; i++)
+        if (word == real_kinds[i]->name)
+            return real_kinds[i];
+    return nullptr;
+}
+
+// The kinds to ask, in order: those VIREO_DEVICES names (each once), or all.
+static std::vector<const device_kind*> chosen_kinds(const hmd_settings& s)
+{
+    std::vector<const device_kind*> all;
+    for (int i = 0; real_kinds[i]; i++)
+        all.push_back(real_kinds[i]);
+    const char* list = setting_text(s, setting_devices);
+    if (!list)
+        return all;
+    std::vector<const device_kind*> chosen;
+    std::string text = list;
+    for (size_t at = 0; at <= text.size();) {
+        size_t comma = text.find(',', at);
+        std::string word = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const device_kind* k = kind_named(word);
+        if (!k) {
+            setting_refuse(setting_devices, word.c_str(), kind_names().c_str());
+            return all;
+        }
+        bool seen = false;
+        for (const device_kind* c : chosen)
+            seen = seen || c == k;
+        if (!seen)
+            chosen.push_back(k);
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return chosen;
+}
+
+static void forget_device(hmd_record& h)
+{
+    h.desc = ovrHmdDesc{};
+    h.lens = lens_model{};
+    h.refresh_hz = 0;
+    h.device = nullptr;
+    h.kind = nullptr;
+}
+
+// How many HMDs a kind has, up to `most`, found by opening them in turn.
+static int count_of(const device_kind* k, hmd_record& h, int most)
+{
+    int n = 0;
+    while (n < most && k->open(h, n)) {
+        k->close(h);
+        forget_device(h);
+        n++;
+    }
+    forget_device(h);
+    return n;
+}
+
+bool device_open_real(hmd_record& h, int index)
+{
+    if (index < 0)
+        return false;
+    int left = index;
+    for (const device_kind* k : chosen_kinds(h.settings)) {
+        if (k->open(h, left)) {
+            h.kind = k;
+            return true;
+        }
+        forget_device(h);
+        left -= count_of(k, h, left);
+    }
+    return false;
+}
