@@ -1,0 +1,78 @@
+// Finding the headset's monitor among the desktop's displays and presenting there.
+#include "openhmd_display.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+std::vector<desktop_display> desktop_displays()
+{
+    std::vector<desktop_display> out;
+    int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; i++) {
+        desktop_display d;
+        const char* name = SDL_GetDisplayName(i);
+        d.name = name ? name : "";
+        if (SDL_GetDisplayBounds(i, &d.bounds) != 0)
+            d.bounds = SDL_Rect{0, 0, 0, 0};
+        out.push_back(d);
+    }
+    return out;
+}
+
+// The displays as a list for a message: "0 DUMMY0 1920x1080, 1 DUMMY1 1280x800".
+static std::string listing(const std::vector<desktop_display>& displays)
+{
+    std::string s;
+    for (size_t i = 0; i < displays.size(); i++) {
+        char one[64];
+        snprintf(one, sizeof one, "%s%zu ", i ? ", " : "", i);
+        s += one;
+        s += displays[i].name.empty() ? "(no name)" : displays[i].name;
+        snprintf(one, sizeof one, " %dx%d", displays[i].bounds.w, displays[i].bounds.h);
+        s += one;
+    }
+    return s.empty() ? "none" : s;
+}
+
+// A display named by its index in SDL's order (plain digits) or by its name; -1 when none is.
+static int named_display(const std::vector<desktop_display>& displays, const std::string& wanted)
+{
+    for (size_t i = 0; i < displays.size(); i++)
+        if (displays[i].name == wanted)
+            return (int)i;
+    if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    int index = atoi(wanted.c_str());
+    return index < (int)displays.size() ? index : -1;
+}
+
+int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel, const char* wanted,
+                    std::string& why)
+{
+    if (wanted && *wanted) {
+        int i = named_display(displays, wanted);
+        if (i < 0)
+            why = "no display is \"" + std::string(wanted) + "\" (the displays: " + listing(displays) + ")";
+        return i;
+    }
+    for (size_t i = 1; i < displays.size(); i++)
+        if (displays[i].bounds.w == panel.w && displays[i].bounds.h == panel.h)
+            return (int)i;
+    char size[48];
+    snprintf(size, sizeof size, "%dx%d", panel.w, panel.h);
+    why = std::string("no display besides the first is ") + size + " (the displays: " + listing(displays) + ")";
+    return -1;
+}
+
+bool show_on_display(SDL_Window* window, const desktop_display& display, std::string& why)
+{
+    // Full screen on the desktop's mode covers the display the window is on: move it there first.
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowPosition(window, display.bounds.x, display.bounds.y);
+    SDL_SetWindowSize(window, display.bounds.w, display.bounds.h);
+    if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,150 @@
+// From OpenHMD's figures to the runtime's lens. OpenHMD's own distortion shader puts each lens
+// centre at (half the panel width - half the separation) from the outer edge of the left eye's half
+// and at half the separation from the inner edge of the right eye's, its radius unit is the larger
+// of those two distances, and its "universal" polynomial is the runtime's with the coefficients in
+// reverse order. An eye's image spans its half of the panel up and down over the eye's field of view.
+#include "openhmd_lens.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#include "virtual_hmd.h"
+
+static const int max_side = 16384;
+
+static bool positive(float v) { return isfinite(v) && v > 0; }
+
+static bool resolution_ok(const openhmd_figures& f)
+{
+    return f.resolution[0] >= 2 && f.resolution[1] >= 1 && f.resolution[0] <= max_side && f.resolution[1] <= max_side;
+}
+
+static bool geometry_ok(const openhmd_figures& f)
+{
+    return positive(f.screen_size[0]) && positive(f.screen_size[1]) && positive(f.lens_separation) &&
+           f.lens_separation < f.screen_size[0] && positive(f.lens_height) && f.lens_height < f.screen_size[1];
+}
+
+// Lens centres and unit in pixels: OpenHMD's placement, or the middle of each half.
+static void place_lenses(lens_model& m, const openhmd_figures& f, bool from_figures)
+{
+    float w = (float)m.eye_px[0], h = (float)m.eye_px[1];
+    if (!from_figures) {
+        for (int eye = 0; eye < 2; eye++) {
+            m.center_px[eye][0] = w / 2;
+            m.center_px[eye][1] = h / 2;
+        }
+        m.unit_px = w / 2;
+        return;
+    }
+    double px_per_m = f.resolution[0] / (double)f.screen_size[0];
+    double y = f.lens_height * (f.resolution[1] / (double)f.screen_size[1]);
+    double left = (f.screen_size[0] - f.lens_separation) / 2 * px_per_m;
+    double right = f.lens_separation / 2 * px_per_m;
+    m.center_px[0][0] = (float)left;
+    m.center_px[1][0] = (float)right;
+    m.center_px[0][1] = m.center_px[1][1] = (float)y;
+    m.unit_px = (float)fmax(left, right);
+}
+
+// The farthest any panel corner of either eye is from its lens centre, in lens units.
+static double farthest_corner(const lens_model& m)
+{
+    double far = 0;
+    for (int eye = 0; eye < 2; eye++)
+        for (float x : {0.0f, (float)m.eye_px[0]})
+            for (float y : {0.0f, (float)m.eye_px[1]})
+                far = fmax(far, hypot(x - m.center_px[eye][0], y - m.center_px[eye][1]) / m.unit_px);
+    return far;
+}
+
+// A polynomial the renderer can use: finite, and the distorted radius r scale(r) grows with r out
+// to the panel's corners, so every panel pixel looks at one direction of its own.
+static bool distortion_ok(const lens_model& m)
+{
+    for (float k : m.k)
+        if (!isfinite(k))
+            return false;
+    if (!(m.k[0] > 0))
+        return false;
+    const int steps = 256;
+    double far = farthest_corner(m), last = 0;
+    for (int i = 1; i <= steps; i++) {
+        double r = far * i / steps, out = r * lens_scale(m, (float)r);
+        if (!(out > last))
+            return false;
+        last = out;
+    }
+    return true;
+}
+
+static bool aberration_ok(const openhmd_figures& f)
+{
+    for (float c : f.aberration)
+        if (!(isfinite(c) && c >= 0.5f && c <= 2.0f))
+            return false;
+    return true;
+}
+
+static bool fov_ok(const openhmd_figures& f) { return isfinite(f.eye_fov) && f.eye_fov > 0.01f && f.eye_fov < 3.1f; }
+
+lens_model openhmd_lens(const openhmd_figures& f, unsigned* replaced)
+{
+    unsigned bad = 0;
+    lens_model m = vhmd_lens;
+    if (!resolution_ok(f)) {
+        if (replaced)
+            *replaced = openhmd_bad_resolution;
+        return m;
+    }
+    m.eye_px[0] = f.resolution[0] / 2;
+    m.eye_px[1] = f.resolution[1];
+
+    bool geometry = geometry_ok(f);
+    bad |= geometry ? 0 : openhmd_bad_geometry;
+    place_lenses(m, f, geometry);
+
+    for (int i = 0; i < 4; i++)
+        m.k[i] = f.distortion[3 - i];
+    if (!distortion_ok(m)) {
+        bad |= openhmd_bad_distortion;
+        m.k[0] = 1;
+        m.k[1] = m.k[2] = m.k[3] = 0;
+    }
+
+    if (aberration_ok(f))
+        memcpy(m.chroma, f.aberration, sizeof m.chroma);
+    else {
+        bad |= openhmd_bad_aberration;
+        m.chroma[0] = m.chroma[1] = m.chroma[2] = 1;
+    }
+
+    // The image's height spans 2 tan(fov / 2) of tangent over the panel's height in pixels.
+    if (fov_ok(f))
+        m.tan_per_unit = (float)(m.unit_px * 2 * tan(f.eye_fov / 2.0) / m.eye_px[1]);
+    else
+        bad |= openhmd_bad_fov;
+
+    if (replaced)
+        *replaced = bad;
+    return m;
+}
+
+void openhmd_describe(ovrHmdDesc* d, const lens_model& lens, bool positional)
+{
+    memset(d, 0, sizeof *d);
+    d->Type = ovrHmd_PositionTracked;
+    d->HmdCaps = ovrHmdCap_ExtendDesktop;  // OpenHMD leaves the display to the desktop
+    d->TrackingCaps = ovrTrackingCap_Orientation | (positional ? ovrTrackingCap_Position : 0);
+    d->DistortionCaps = ovrDistortionCap_TimeWarp | ovrDistortionCap_Overdrive;
+    for (int eye = 0; eye < 2; eye++) {
+        d->DefaultEyeFov[eye] = vhmd_fov(lens, eye, false);
+        d->MaxEyeFov[eye] = vhmd_fov(lens, eye, true);
+        d->EyeRenderOrder[eye] = (ovrEyeType)eye;
+    }
+    d->Resolution = ovrSizei{2 * lens.eye_px[0], lens.eye_px[1]};
+    d->DisplayDeviceName = "";
+    d->DisplayId = -1;
+}

@@ -1,0 +1,145 @@
+// Finding and opening a headset through OpenHMD: the real library (which here lists only its own
+// devices), its null HMD opened on request, and stand-ins for a connected headset, one that
+// refuses to open, and broken libraries.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <openhmd/openhmd.h>
+
+#include <string>
+
+#include "head.h"
+#include "openhmd_headset.h"
+#include "support/capture.h"
+#include "support/process.h"
+
+namespace {
+
+const std::string standin = VIREO_TEST_BIN "/openhmd_standin/libopenhmd.so.0";
+const std::string refusing = VIREO_TEST_BIN "/openhmd_refusing/libopenhmd.so.0";
+const std::string no_functions = VIREO_TEST_BIN "/libopenhmd_no_functions.so";
+
+struct opened {
+    openhmd_headset* headset;
+    std::string err;
+};
+
+opened open_with(int index, const char* library, const char* test_device = nullptr)
+{
+    stream_capture c;
+    capture_begin(c, 2);
+    openhmd_headset* h = openhmd_open(index, openhmd_options{library, test_device, false});
+    return opened{h, capture_end(c)};
+}
+
+// A log file for the stand-in's calls, removed at the end of the test.
+struct standin_log {
+    std::string dir = make_temp_dir(), path = dir + "/calls";
+    standin_log() { setenv("VIREO_STANDIN_OPENHMD_LOG", path.c_str(), 1); }
+    ~standin_log()
+    {
+        unsetenv("VIREO_STANDIN_OPENHMD_LOG");
+        remove_tree(dir);
+    }
+    std::string calls() const { return read_file(path); }
+};
+
+TEST(OpenhmdHeadset, OpenhmdsOwnDevicesAreNoHeadsets)
+{
+    opened o = open_with(0, nullptr);
+    EXPECT_EQ(o.headset, nullptr) << "this machine has no headset; OpenHMD lists only its null and external devices";
+    EXPECT_EQ(o.err, "") << "no headset is no news";
+    opened controller = open_with(0, nullptr, "Left Controller Null Device");
+    EXPECT_EQ(controller.headset, nullptr) << "a controller never counts";
+}
+
+// The null HMD opened behind the test setting: its strings and figures are OpenHMD's own, read here
+// straight from the library.
+TEST(OpenhmdHeadset, NullHmdGivesOpenhmdsFigures)
+{
+    opened o = open_with(0, nullptr, "HMD Null Device");
+    ASSERT_NE(o.headset, nullptr) << o.err;
+    EXPECT_EQ(o.err, "");
+    const openhmd_headset& h = *o.headset;
+    EXPECT_EQ(h.manufacturer, "OpenHMD");
+    EXPECT_EQ(h.product, "HMD Null Device");
+    EXPECT_FALSE(h.positional);
+
+    ohmd_context* ctx = ohmd_ctx_create();
+    int n = ohmd_ctx_probe(ctx), i = 0;
+    while (i < n && std::string(ohmd_list_gets(ctx, i, OHMD_PRODUCT)) != "HMD Null Device")
+        i++;
+    ASSERT_LT(i, n);
+    ohmd_device* d = ohmd_list_open_device(ctx, i);
+    int w = 0, hres = 0;
+    float hsize, sep, fov, k[4];
+    ohmd_device_geti(d, OHMD_SCREEN_HORIZONTAL_RESOLUTION, &w);
+    ohmd_device_geti(d, OHMD_SCREEN_VERTICAL_RESOLUTION, &hres);
+    ohmd_device_getf(d, OHMD_SCREEN_HORIZONTAL_SIZE, &hsize);
+    ohmd_device_getf(d, OHMD_LENS_HORIZONTAL_SEPARATION, &sep);
+    ohmd_device_getf(d, OHMD_LEFT_EYE_FOV, &fov);
+    ohmd_device_getf(d, OHMD_UNIVERSAL_DISTORTION_K, k);
+    ohmd_ctx_destroy(ctx);
+
+    EXPECT_EQ(h.figures.resolution[0], w);
+    EXPECT_EQ(h.figures.resolution[1], hres);
+    EXPECT_FLOAT_EQ(h.figures.screen_size[0], hsize);
+    EXPECT_FLOAT_EQ(h.figures.lens_separation, sep);
+    EXPECT_FLOAT_EQ(h.figures.eye_fov, fov);
+    for (int j = 0; j < 4; j++)
+        EXPECT_FLOAT_EQ(h.figures.distortion[j], k[j]) << j;
+    EXPECT_EQ(h.replaced, 0u) << "the null HMD's figures are all usable";
+    EXPECT_EQ(h.lens.eye_px[0], w / 2);
+    openhmd_close(o.headset);
+}
+
+// The stand-in lists OpenHMD's own devices, then one headset: index 0 is that headset and there is
+// no second. It is opened with OpenHMD's update threads off, and each pose reading updates first.
+TEST(OpenhmdHeadset, ConnectedHeadsetOpensWithoutUpdateThreads)
+{
+    standin_log log;
+    opened none = open_with(1, standin.c_str());
+    EXPECT_EQ(none.headset, nullptr);
+    EXPECT_EQ(none.err, "");
+
+    opened o = open_with(0, standin.c_str());
+    ASSERT_NE(o.headset, nullptr) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.headset->manufacturer, "Vireo Test Optics");
+    EXPECT_EQ(o.headset->product, "Stand-in Headset");
+    EXPECT_TRUE(o.headset->positional);
+    EXPECT_NE(log.calls().find("open 3 automatic_update 0\n"), std::string::npos) << log.calls();
+
+    std::string before = log.calls();
+    ovrPosef p = openhmd_read_pose(*o.headset);
+    EXPECT_EQ(log.calls(), before + "ctx_update\n");
+    EXPECT_NEAR(quat_yaw(p.Orientation), 0.5, 1e-5);
+    EXPECT_NEAR(p.Position.y, 1.6, 1e-6);
+    EXPECT_NEAR(p.Position.z, 0.25, 1e-6);
+
+    openhmd_close(o.headset);
+    EXPECT_EQ(split_lines(log.calls()).back(), "ctx_destroy 1") << "the context goes, closing its device";
+}
+
+TEST(OpenhmdHeadset, FailuresSayWhatToDoInOneLine)
+{
+    opened refused = open_with(0, refusing.c_str());
+    EXPECT_EQ(refused.headset, nullptr);
+    ASSERT_EQ(split_lines(refused.err).size(), 1u) << refused.err;
+    EXPECT_NE(refused.err.find("Stand-in Headset"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("Check your permissions"), std::string::npos) << "OpenHMD's reason: " << refused.err;
+    EXPECT_NE(refused.err.find("udev rules of the xr-hardware package"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("plug it in again"), std::string::npos) << refused.err;
+
+    struct { const char* library; const char* says; } broken[] = {
+        {"/nonexistent/libopenhmd.so.0", "OpenHMD: cannot load /nonexistent/libopenhmd.so.0: "},
+        {no_functions.c_str(), "has no function ohmd_ctx_destroy; no headset is offered through it\n"},
+    };
+    for (const auto& b : broken) {
+        opened o = open_with(0, b.library);
+        EXPECT_EQ(o.headset, nullptr) << b.library;
+        EXPECT_EQ(split_lines(o.err).size(), 1u) << o.err;
+        EXPECT_NE(o.err.find(b.says), std::string::npos) << o.err;
+    }
+}
+
+}  // namespace
