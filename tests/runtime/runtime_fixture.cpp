@@ -10,8 +10,14 @@
 
 #define RUNTIME_PATH VIREO_BIN_DIR "/libvireo_runtime.so"
 
-const char* const runtime_settings[] = {"VIREO_EYE_HEIGHT",  "VIREO_IPD", "VIREO_HMD_EXTENDED", "VIREO_UNPACED",
-                                        "VIREO_HSW_SECONDS", "VIREO_HEAD", nullptr};
+// The runtime's rows of its settings table; the client's (VIREO_RUNTIME) stays as the environment set it.
+#define RUNTIME_ROW_hmd_creation(name) name,
+#define RUNTIME_ROW_client(name)
+#define SETTING(id, name, type, what, lo, hi, values, fallback, when) RUNTIME_ROW_##when(name)
+const char* const runtime_settings[] = {
+#include "settings_table.h"
+    nullptr};
+#undef SETTING
 
 scoped_settings::scoped_settings(std::initializer_list<std::pair<const char*, const char*>> values)
 {

@@ -273,4 +273,19 @@ TEST(Replay, RefusesFilesItCannotUse)
     }
 }
 
+// The file's name and what it holds reach the message, but not as controls of the terminal.
+TEST(Replay, EscapesControlBytesOfTheNameAndTheContent)
+{
+    testing::internal::CaptureStderr();
+    start_head("replay:/nonexistent/\x1b[31mhead\n.txt");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "virtual HMD: head replay /nonexistent/\\x1B[31mhead\\x0A.txt: cannot be opened (No such file or "
+              "directory); the head stays still\n");
+
+    std::string path;
+    std::string err = load_replay("escape.txt", "0 0 0 0 1 0 0 0\n1 0 0 \x1b[2J 1 0 0 0\n", &path);
+    EXPECT_EQ(err, "virtual HMD: head replay " + path +
+                       " line 2: \"\\x1B[2J\" is not a finite decimal number; the head stays still\n");
+}
+
 }  // namespace

@@ -1,0 +1,138 @@
+// The runtime's settings table as the user meets it: every refused value is one line of one form,
+// with the value's control bytes escaped; VIREO_DISTORTION reaching the frame end; and
+// ovrHmd_Create, which finds no headset without a word and reports a VIREO_DEVICES word it does
+// not know.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <vector>
+
+#include "runtime_fixture.h"
+
+TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
+{
+    struct {
+        const char* setting;
+        const char* value;
+        const char* line;  // null: taken without a word
+    } cases[] = {
+        {"VIREO_HMD_EXTENDED", "yes", "VIREO_HMD_EXTENDED: \"yes\" is not a switch (0 or 1)"},
+        {"VIREO_UNPACED", "true", "VIREO_UNPACED: \"true\" is not a switch (0 or 1)"},
+        {"VIREO_IPD", "64", "VIREO_IPD: \"64\" is not a plausible interpupillary distance (0.04 to 0.09 metres)"},
+        {"VIREO_MOUSE_SPEED", "fast", "VIREO_MOUSE_SPEED: \"fast\" is not a plausible mouse turn (0.01 to 10 degrees per pixel)"},
+        {"VIREO_HEAD", "spinning", "VIREO_HEAD: \"spinning\" is not a head source (still, mouse, scripted or replay:FILE)"},
+        {"VIREO_DISTORTION", "Off", "VIREO_DISTORTION: \"Off\" is not a distortion setting (on or off)"},
+        {"VIREO_DISTORTION", "0", "VIREO_DISTORTION: \"0\" is not a distortion setting (on or off)"},
+        {"VIREO_DISTORTION", "no", "VIREO_DISTORTION: \"no\" is not a distortion setting (on or off)"},
+        {"VIREO_CLOCK_STEP", "0", "VIREO_CLOCK_STEP: \"0\" is not a plausible clock step (0.0001 to 1 seconds)"},
+        {"VIREO_CLOCK_STEP", "1/75", "VIREO_CLOCK_STEP: \"1/75\" is not a plausible clock step (0.0001 to 1 seconds)"},
+        // What the value holds is shown, but nothing in it reaches the terminal as a control.
+        {"VIREO_IPD", "\x1b[2J64", "VIREO_IPD: \"\\x1B[2J64\" is not a plausible interpupillary distance"},
+        {"VIREO_HEAD", "a\tb\x7f\r", "VIREO_HEAD: \"a\\x09b\\x7F\\x0D\" is not a head source"},
+        {"VIREO_HEAD", "caf\xc3\xa9", "VIREO_HEAD: \"caf\xc3\xa9\" is not a head source"},
+        {"VIREO_HEAD", "\xc2\x9b" "31m\xff", "VIREO_HEAD: \"\\xC2\\x9B31m\\xFF\" is not a head source"},
+        {"VIREO_DISTORTION", "on", nullptr},
+        {"VIREO_DISTORTION", "off", nullptr},
+        {"VIREO_DISTORTION", "", nullptr},
+        {"VIREO_CLOCK_STEP", "0.0133", nullptr},
+    };
+    for (auto& k : cases) {
+        std::string what = std::string(k.setting) + "=" + k.value;
+        created_hmd c = create_hmd({{k.setting, k.value}});
+        ASSERT_NE(c.hmd, nullptr) << what;
+        if (k.line) {
+            EXPECT_EQ(c.err.rfind(k.line, 0), 0u) << what << ": " << c.err;
+            EXPECT_EQ(c.err.find("; keeping the default\n"), c.err.size() - strlen("; keeping the default\n"))
+                << what << ": " << c.err;
+            EXPECT_EQ(std::count(c.err.begin(), c.err.end(), '\n'), 1) << what << ": " << c.err;
+        } else {
+            EXPECT_EQ(c.err, "") << what;
+        }
+        ovrHmd_Destroy(c.hmd);
+    }
+}
+
+// A texture of one colour for both eyes.
+static GLuint solid_texture(int size, unsigned char r, unsigned char g, unsigned char b)
+{
+    std::vector<unsigned char> px;
+    for (int i = 0; i < size * size; i++)
+        px.insert(px.end(), {r, g, b, 255});
+    GLuint t;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
+
+// Through the lens the panel's corners lie beyond the eye's image and stay black; undistorted, the
+// image fills its half to the corner. (Mesa's software swap copies the back buffer to the window
+// and keeps it, so the frame end's picture is read back after the frame end.)
+TEST(Settings, DistortionOffShowsTheEyeImagesUndistorted)
+{
+    struct {
+        const char* value;  // null: unset
+        bool undistorted;
+    } cases[] = {{nullptr, false}, {"on", false}, {"off", true}, {"Off", false}, {"no", false}};
+    GLuint tex_name = solid_texture(64, 0, 200, 0);
+    for (auto& k : cases) {
+        std::string what = std::string("VIREO_DISTORTION=") + (k.value ? k.value : "(unset)");
+        created_hmd c = k.value ? create_hmd({{"VIREO_DISTORTION", k.value}}) : create_hmd();
+        ASSERT_NE(c.hmd, nullptr) << what;
+        ovrHmd_DismissHSWDisplay(c.hmd);
+        ovrGLConfig config = gl_config(64, 64);
+        const ovrFovPort fov[2] = {c.hmd->DefaultEyeFov[0], c.hmd->DefaultEyeFov[1]};
+        ovrEyeRenderDesc desc[2];
+        ASSERT_TRUE(ovrHmd_ConfigureRendering(c.hmd, &config.Config, 0, fov, desc)) << what;
+        ovrGLTexture tex[2] = {};
+        for (int eye = 0; eye < 2; eye++) {
+            tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
+            tex[eye].OGL.Header.TextureSize = ovrSizei{64, 64};
+            tex[eye].OGL.Header.RenderViewport = ovrRecti{{0, 0}, {64, 64}};
+            tex[eye].OGL.TexId = tex_name;
+        }
+        ovrHmd_BeginFrame(c.hmd, 0);
+        ovrHmd_EndFrame(c.hmd, nullptr, &tex[0].Texture);
+        unsigned char corner[3], middle[3];
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, corner);
+        glReadPixels(15, 32, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, middle);
+        EXPECT_EQ(middle[1], 200) << what;
+        EXPECT_EQ(corner[1], k.undistorted ? 200 : 0) << what;
+        ovrHmd_Destroy(c.hmd);
+    }
+    glDeleteTextures(1, &tex_name);
+}
+
+// The settings are read again for the virtual HMD the program falls back to, so ovrHmd_Create
+// refuses nothing of theirs; only a VIREO_DEVICES word that names no kind gets its line there.
+TEST(Devices, CreateFindsNoHeadsetAndSaysOnlyWhatItCannotUse)
+{
+    struct {
+        std::initializer_list<std::pair<const char*, const char*>> settings;
+        const char* line;  // the start of the one line expected, or null
+    } cases[] = {
+        {{}, nullptr},
+        {{{"VIREO_IPD", "64"}, {"VIREO_HEAD", "spinning"}}, nullptr},
+        {{{"VIREO_DEVICES", "nosuchkind"}}, "VIREO_DEVICES: \"nosuchkind\" is not a device kind ("},
+        {{{"VIREO_DEVICES", "\x1b]0;title\x07"}}, "VIREO_DEVICES: \"\\x1B]0;title\\x07\" is not a device kind ("},
+    };
+    for (int index : {0, 1, -1})
+        for (auto& k : cases) {
+            scoped_settings s(k.settings);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(ovrHmd_Create(index), nullptr) << index;
+            std::string err = testing::internal::GetCapturedStderr();
+            if (k.line && index >= 0) {
+                EXPECT_EQ(err.rfind(k.line, 0), 0u) << err;
+                EXPECT_NE(err.find("); keeping the default\n"), std::string::npos) << err;
+                EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            } else {
+                EXPECT_EQ(err, "") << index;
+            }
+        }
+}
