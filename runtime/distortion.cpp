@@ -8,6 +8,7 @@
 
 #include "distortion_copy.h"
 #include "distortion_pass.h"
+#include "eye_layout.h"
 #include "gl_state.h"
 
 // Objects made on another context than the one current now are not this context's names: they
@@ -25,6 +26,7 @@ bool distortion_configure(distortion_state& s, const distortion_config& cfg)
     forget_other_context(s.gl);
     s.config = cfg;
     s.configured = true;
+    s.panel_placed = false;
     return true;
 }
 
@@ -55,11 +57,20 @@ void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], co
         return;
     saved_gl saved;
     gl_state_save(saved);
-    if (!s.gl.tried)
+    if (!s.gl.tried) {
         distortion_resources_make(s.gl, !s.config.undistorted);
+        s.panel_placed = false;
+    }
+    if (s.gl.plain.id && !s.panel_placed)
+        distortion_pass_place_panel(s);
     if (s.gl.copy_fbo) {
         gl_state_set_for_pass(s.config.back_buffer);
-        if (s.gl.plain.id)
+        bool lens = s.gl.plain.id != 0;
+        // The lens pass writes every pixel of each half it draws; black is cleared in only when a
+        // half is left out, or for the copy, whose warning panel is drawn over it by clears.
+        if (!lens || !eye_image_usable(eye_texture[0]) || !eye_image_usable(eye_texture[1]))
+            glClear(GL_COLOR_BUFFER_BIT);
+        if (lens)
             distortion_pass_draw(s, eye_texture, warp, show_warning);
         else
             distortion_copy_draw(s, eye_texture, show_warning);

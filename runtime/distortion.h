@@ -12,6 +12,7 @@
 #include "distortion_resources.h"
 #include "lens.h"
 #include "ovr.h"
+#include "panel_cover.h"
 
 struct distortion_config {
     ovrSizei back_buffer;      // window size the frame is presented at
@@ -27,6 +28,8 @@ struct distortion_state {
     distortion_config config;
     bool configured;
     distortion_gl gl;
+    panel_cover panel[2];  // where the warning panel can show on each half
+    bool panel_placed;     // panel holds for the configuration and the panel image made
 };
 
 // Called by ovrHmd_ConfigureRendering with the OpenGL context current; false when it cannot render

@@ -1,6 +1,6 @@
 // Where each panel pixel of an eye finds its colour in that eye's image: the lens tangent, the time
-// warp rotation and the field of view. The distortion shader computes the same at the vertices of
-// its mesh, from the constants these functions give, so the two can be checked against each other.
+// warp rotation and the field of view. The distortion shader computes the same for every pixel,
+// from the constants these functions give, so the two can be checked against each other.
 #ifndef VIREO_RUNTIME_DISTORTION_MAP_H
 #define VIREO_RUNTIME_DISTORTION_MAP_H
 

@@ -1,7 +1,7 @@
-// The lens pass: per eye half, a mesh over the half whose vertices look their panel point up in the
-// eye image through the lens (per colour channel) and turned by time warp; the fragments between
-// them fetch the three channels from where their vertices point, with the warning panel head-locked
-// over it.
+// The lens pass: each eye half drawn as one quad whose fragments each find their own panel point's
+// view tangent through the lens (per colour channel), turn it by time warp and fetch the eye image
+// there, so every pixel samples exactly where the lens mapping puts it. While the warning shows, its
+// head-locked panel is drawn only over the part of the half it can reach (panel_cover.h).
 #include "distortion_pass.h"
 
 #include <GL/glew.h>
@@ -9,23 +9,39 @@
 #include "distortion_map.h"
 #include "eye_layout.h"
 
+// The panel stands straight ahead, a tangent of 0.5 to either side, as tall as its image asks.
+static void panel_tangents(float aspect, float rect[4])
+{
+    rect[0] = -0.5f, rect[1] = -0.5f * aspect, rect[2] = 0.5f, rect[3] = 0.5f * aspect;
+}
+
+void distortion_pass_place_panel(distortion_state& s)
+{
+    float rect[4];
+    panel_tangents(s.gl.panel_aspect, rect);
+    for (int eye = 0; eye < 2; eye++)
+        s.panel[eye] = panel_cover_on_half(*s.config.lens, eye, eye_half(s.config.back_buffer, eye).Size, rect);
+    s.panel_placed = true;
+}
+
 // The lens of the eye and where its image lies: the field of view, the viewport inside the texture
-// and the time warp rotation.
-static void set_eye_uniforms(const distortion_config& config, const pass_program& p, int eye, const ovrTexture& t,
+// and the time warp rotation. Uniforms a build does not use are at -1, which OpenGL ignores.
+static void set_eye_uniforms(const distortion_state& s, const pass_program& p, int eye, const ovrTexture& t,
                              const ovrQuatf* warp)
 {
-    const lens_model& m = *config.lens;
+    const lens_model& m = *s.config.lens;
     glUniform2f(p.eye_px, (float)m.eye_px[0], (float)m.eye_px[1]);
     glUniform2f(p.center, m.center_px[eye][0], m.center_px[eye][1]);
     glUniform1f(p.unit_px, m.unit_px);
     glUniform4f(p.k, m.k[0], m.k[1], m.k[2], m.k[3]);
     glUniform3f(p.chroma, m.chroma[0] * m.tan_per_unit, m.chroma[1] * m.tan_per_unit, m.chroma[2] * m.tan_per_unit);
-    fov_uv map = fov_to_uv(config.fov[eye]);
-    glUniform2f(p.uv_scale, map.scale[0], map.scale[1]);
-    glUniform2f(p.uv_offset, map.offset[0], map.offset[1]);
+    // Tangent to 0..1 across the viewport, then to texture coordinates, as one scale and offset.
+    fov_uv map = fov_to_uv(s.config.fov[eye]);
     float tw = (float)t.Header.TextureSize.w, th = (float)t.Header.TextureSize.h;
     const ovrRecti& vp = t.Header.RenderViewport;
-    glUniform4f(p.viewport, vp.Pos.x / tw, vp.Pos.y / th, vp.Size.w / tw, vp.Size.h / th);
+    float x0 = vp.Pos.x / tw, y0 = vp.Pos.y / th, w = vp.Size.w / tw, h = vp.Size.h / th;
+    glUniform4f(p.tex_map, map.scale[0] * w, map.scale[1] * h, x0 + map.offset[0] * w, y0 + map.offset[1] * h);
+    glUniform4f(p.viewport, x0, y0, x0 + w, y0 + h);
     glUniform4f(p.clamp_rect, (vp.Pos.x + 0.5f) / tw, (vp.Pos.y + 0.5f) / th, (vp.Pos.x + vp.Size.w - 0.5f) / tw,
                 (vp.Pos.y + vp.Size.h - 0.5f) / th);
     float r[9];
@@ -34,36 +50,79 @@ static void set_eye_uniforms(const distortion_config& config, const pass_program
     else
         mat3_identity(r);
     glUniformMatrix3fv(p.warp, 1, GL_FALSE, r);
+    float rect[4];
+    panel_tangents(s.gl.panel_aspect, rect);
+    glUniform4f(p.panel_rect, rect[0], rect[1], rect[2], rect[3]);
+    glUniform1i(p.eye_image, 0);
+    glUniform1i(p.panel, 1);
 }
 
-static void draw_eye(const distortion_state& s, const pass_program& p, int eye, const ovrTexture& t,
-                     const ovrQuatf* warp)
+// Draws one build of the shader over a box of the eye half.
+static void draw_box(const distortion_state& s, const pass_program& p, int eye, const ovrTexture& t,
+                     const ovrQuatf* warp, const half_box& b)
 {
-    ovrRecti half = eye_half(s.config.back_buffer, eye);
-    glViewport(half.Pos.x, half.Pos.y, half.Size.w, half.Size.h);
-    set_eye_uniforms(s.config, p, eye, t, warp);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, eye_image_name(t));
-    glDrawElements(GL_TRIANGLES, s.gl.index_count, GL_UNSIGNED_INT, nullptr);
+    if (box_empty(b))
+        return;
+    ovrSizei half = eye_half(s.config.back_buffer, eye).Size;
+    glUseProgram(p.id);
+    set_eye_uniforms(s, p, eye, t, warp);
+    glUniform4f(p.rect, (float)b.x0 / (float)half.w, (float)b.y0 / (float)half.h, (float)b.x1 / (float)half.w,
+                (float)b.y1 / (float)half.h);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+// The ring of `outer` around `inner` (or all of it when inner is empty) as up to four boxes: below,
+// above, left and right of the inner box.
+static int ring(const half_box& outer, const half_box& inner, half_box out[4])
+{
+    if (box_empty(inner)) {
+        out[0] = outer;
+        return 1;
+    }
+    out[0] = {outer.x0, outer.y0, outer.x1, inner.y0};
+    out[1] = {outer.x0, inner.y1, outer.x1, outer.y1};
+    out[2] = {outer.x0, inner.y0, inner.x0, inner.y1};
+    out[3] = {inner.x1, inner.y0, outer.x1, inner.y1};
+    return 4;
+}
+
+// The eye image alone around the panel's reach, both under the panel's edges, the panel alone
+// inside. Each pixel is drawn once.
+static void draw_eye_with_panel(const distortion_state& s, int eye, const ovrTexture& t, const ovrQuatf* warp)
+{
+    const panel_cover& c = s.panel[eye];
+    ovrSizei half = eye_half(s.config.back_buffer, eye).Size;
+    half_box boxes[4];
+    int n = ring({0, 0, half.w, half.h}, c.outer, boxes);
+    for (int i = 0; i < n; i++)
+        draw_box(s, s.gl.plain, eye, t, warp, boxes[i]);
+    n = ring(c.outer, s.gl.panel_only.id ? c.inner : half_box{}, boxes);
+    for (int i = 0; i < n; i++)
+        draw_box(s, s.gl.with_panel, eye, t, warp, boxes[i]);
+    if (s.gl.panel_only.id)
+        draw_box(s, s.gl.panel_only, eye, t, warp, c.inner);
 }
 
 void distortion_pass_draw(const distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
                           bool show_warning)
 {
     const distortion_gl& gl = s.gl;
-    bool panel = show_warning && gl.with_panel.id && gl.panel_tex;
-    const pass_program& p = panel ? gl.with_panel : gl.plain;
-    glUseProgram(p.id);
-    glUniform1i(p.eye_image, 0);
-    glUniform1i(p.panel, 1);
-    // The panel stands straight ahead, a tangent of 0.5 to either side, as tall as its image asks.
-    glUniform4f(p.panel_rect, -0.5f, -0.5f * gl.panel_aspect, 0.5f, 0.5f * gl.panel_aspect);
+    bool panel = show_warning && gl.with_panel.id && gl.panel_tex && s.panel_placed;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, gl.panel_tex);
     for (int unit = 0; unit < 2 && gl.sampler; unit++)
         glBindSampler(unit, unit == 0 ? gl.sampler : 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(gl.vao);
-    for (int eye = 0; eye < 2; eye++)
-        if (eye_image_usable(eye_texture[eye]))
-            draw_eye(s, p, eye, eye_texture[eye], warp);
+    for (int eye = 0; eye < 2; eye++) {
+        if (!eye_image_usable(eye_texture[eye]))
+            continue;
+        ovrRecti half = eye_half(s.config.back_buffer, eye);
+        glViewport(half.Pos.x, half.Pos.y, half.Size.w, half.Size.h);
+        glBindTexture(GL_TEXTURE_2D, eye_image_name(eye_texture[eye]));
+        if (panel)
+            draw_eye_with_panel(s, eye, eye_texture[eye], warp);
+        else
+            draw_box(s, gl.plain, eye, eye_texture[eye], warp, {0, 0, half.Size.w, half.Size.h});
+    }
 }

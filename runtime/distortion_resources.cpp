@@ -13,33 +13,17 @@
 static_assert(sizeof(GLuint) == sizeof(unsigned int) && sizeof(GLsizei) == sizeof(int),
               "distortion_gl keeps OpenGL names and counts as plain integers");
 
-// The grid of one eye half, 0 to 1 both ways, as triangles.
-static void make_mesh(distortion_gl& gl)
+// One quad, 0 to 1 both ways, as a triangle strip: the vertex shader places it on a rectangle.
+static void make_quad(distortion_gl& gl)
 {
-    const int cols = distortion_mesh_cols, rows = distortion_mesh_rows;
-    std::vector<GLfloat> v;
-    for (int row = 0; row <= rows; row++)
-        for (int col = 0; col <= cols; col++) {
-            v.push_back((GLfloat)col / cols);
-            v.push_back((GLfloat)row / rows);
-        }
-    std::vector<GLuint> idx;
-    for (int row = 0; row < rows; row++)
-        for (int col = 0; col < cols; col++) {
-            GLuint a = (GLuint)(row * (cols + 1) + col), b = a + 1, c = a + cols + 1, d = c + 1;
-            idx.insert(idx.end(), {a, b, d, a, d, c});
-        }
-    gl.index_count = (GLsizei)idx.size();
+    static const GLfloat corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
     glGenVertexArrays(1, &gl.vao);
     glBindVertexArray(gl.vao);
     glGenBuffers(1, &gl.vertices);
     glBindBuffer(GL_ARRAY_BUFFER, gl.vertices);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(v.size() * sizeof v[0]), v.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glGenBuffers(1, &gl.indices);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(idx.size() * sizeof idx[0]), idx.data(), GL_STATIC_DRAW);
 }
 
 // The warning panel, set once.
@@ -83,10 +67,11 @@ void distortion_resources_make(distortion_gl& gl, bool lens_pass)
     gl.tried = true;
     gl.context = SDL_GL_GetCurrentContext();
     if (lens_pass)
-        gl.plain = distortion_build_pass(false);
+        gl.plain = distortion_build_pass(pass_eye);
     if (gl.plain.id) {
-        gl.with_panel = distortion_build_pass(true);
-        make_mesh(gl);
+        gl.with_panel = distortion_build_pass(pass_eye_and_panel);
+        gl.panel_only = distortion_build_pass(pass_panel_only);
+        make_quad(gl);
         make_sampler(gl);
         make_panel_texture(gl);
     }
@@ -96,14 +81,13 @@ void distortion_resources_make(distortion_gl& gl, bool lens_pass)
 void distortion_resources_free(distortion_gl& gl)
 {
     if (gl.tried && gl.context && gl.context == SDL_GL_GetCurrentContext()) {
-        for (GLuint prog : {gl.plain.id, gl.with_panel.id})
+        for (GLuint prog : {gl.plain.id, gl.with_panel.id, gl.panel_only.id})
             if (prog)
                 glDeleteProgram(prog);
         if (gl.vao)
             glDeleteVertexArrays(1, &gl.vao);
-        for (GLuint buf : {gl.vertices, gl.indices})
-            if (buf)
-                glDeleteBuffers(1, &buf);
+        if (gl.vertices)
+            glDeleteBuffers(1, &gl.vertices);
         if (gl.sampler)
             glDeleteSamplers(1, &gl.sampler);
         if (gl.panel_tex)

@@ -1,13 +1,9 @@
-// The OpenGL objects of one distortion renderer: the lens shader, the mesh over an eye half, the
+// The OpenGL objects of one distortion renderer: the lens shader's builds, the quad it draws, the
 // sampler, the warning panel's texture and the framebuffer of the undistorted copy.
 #ifndef VIREO_RUNTIME_DISTORTION_RESOURCES_H
 #define VIREO_RUNTIME_DISTORTION_RESOURCES_H
 
 #include "distortion_shader.h"
-
-// Cells of the mesh across and up one eye half: a cell of about 16 panel pixels, over which the
-// lens mapping is as good as straight.
-constexpr int distortion_mesh_cols = 60, distortion_mesh_rows = 68;
 
 // Made on the first present in the context current then; `tried` keeps a failure from being retried
 // (and reported) on every frame. Names as plain integers, so that the HMD record need not include
@@ -17,8 +13,8 @@ struct distortion_gl {
     void* context;            // the SDL_GLContext the objects belong to
     pass_program plain;       // id 0: present undistorted copies instead
     pass_program with_panel;  // the same with the warning panel; id 0: the warning is not drawn
-    unsigned int vao, vertices, indices;
-    int index_count;
+    pass_program panel_only;  // the warning panel alone, where it covers every channel
+    unsigned int vao, vertices;
     unsigned int sampler;     // linear, clamped: the eye texture's own parameters stay the program's
     unsigned int panel_tex;
     float panel_aspect;       // panel height over width

@@ -64,26 +64,28 @@ unsigned int distortion_build_program(const char* vs_source, const char* fs_sour
     return prog;
 }
 
-pass_program distortion_build_pass(bool panel)
+pass_program distortion_build_pass(pass_kind kind)
 {
-    std::string head = panel ? "#version 120\n#define PANEL 1\n" : "#version 120\n";
+    static const char* const defines[] = {"", "#define PANEL 1\n", "#define PANEL_ONLY 1\n"};
+    std::string head = std::string("#version 120\n") + defines[kind];
     pass_program p = {};
     p.id = distortion_build_program((head + distortion_vertex_source).c_str(),
                                     (head + distortion_fragment_source).c_str());
     if (!p.id)
         return p;
-    p.eye_px = glGetUniformLocation(p.id, "eye_px");
-    p.center = glGetUniformLocation(p.id, "center");
-    p.unit_px = glGetUniformLocation(p.id, "unit_px");
-    p.k = glGetUniformLocation(p.id, "k");
-    p.chroma = glGetUniformLocation(p.id, "chroma");
-    p.warp = glGetUniformLocation(p.id, "warp");
-    p.uv_scale = glGetUniformLocation(p.id, "uv_scale");
-    p.uv_offset = glGetUniformLocation(p.id, "uv_offset");
-    p.viewport = glGetUniformLocation(p.id, "viewport");
-    p.clamp_rect = glGetUniformLocation(p.id, "clamp_rect");
-    p.panel_rect = glGetUniformLocation(p.id, "panel_rect");
-    p.eye_image = glGetUniformLocation(p.id, "eye_image");
-    p.panel = glGetUniformLocation(p.id, "panel");
+    auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+    p.rect = at("rect");
+    p.eye_px = at("eye_px");
+    p.center = at("center");
+    p.unit_px = at("unit_px");
+    p.k = at("k");
+    p.chroma = at("chroma");
+    p.warp = at("warp");
+    p.tex_map = at("tex_map");
+    p.viewport = at("viewport");
+    p.clamp_rect = at("clamp_rect");
+    p.panel_rect = at("panel_rect");
+    p.eye_image = at("eye_image");
+    p.panel = at("panel");
     return p;
 }

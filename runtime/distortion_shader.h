@@ -7,11 +7,15 @@
 extern const char* const distortion_vertex_source;
 extern const char* const distortion_fragment_source;
 
+// The builds of the lens shader: the eye image alone; the eye image with the warning panel over
+// it; the warning panel alone, for where it covers every channel.
+enum pass_kind { pass_eye, pass_eye_and_panel, pass_panel_only };
+
 // Uniform locations of one build of the lens shader (GL names and locations as plain integers, so
-// that the HMD record need not include OpenGL's headers).
+// that the HMD record need not include OpenGL's headers); -1 for those the build does not use.
 struct pass_program {
     unsigned int id;
-    int eye_px, center, unit_px, k, chroma, warp, uv_scale, uv_offset, viewport, clamp_rect, panel_rect;
+    int rect, eye_px, center, unit_px, k, chroma, warp, tex_map, viewport, clamp_rect, panel_rect;
     int eye_image, panel;
 };
 
@@ -19,8 +23,7 @@ struct pass_program {
 // does not compile or the two do not link.
 unsigned int distortion_build_program(const char* vertex_source, const char* fragment_source);
 
-// Builds the lens shader, with the warning panel or without, and finds its uniforms; id 0 when it
-// does not build.
-pass_program distortion_build_pass(bool panel);
+// Builds one kind of the lens shader and finds its uniforms; id 0 when it does not build.
+pass_program distortion_build_pass(pass_kind kind);
 
 #endif

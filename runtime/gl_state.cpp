@@ -39,7 +39,6 @@ void gl_state_set_for_pass(ovrSizei back_buffer)
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, back_buffer.w, back_buffer.h);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void gl_state_restore(const saved_gl& s)

@@ -34,7 +34,7 @@ struct saved_gl {
 
 void gl_state_save(saved_gl& s);
 
-// The state the renderer draws with: framebuffer 0 cleared to black over the whole back buffer,
+// The state the renderer draws with: framebuffer 0 over the whole back buffer, black to clear with,
 // every colour written, nothing tested, filled polygons.
 void gl_state_set_for_pass(ovrSizei back_buffer);
 

@@ -7,7 +7,8 @@
 //   frame_bench [--rounds R] [--frames N] [--threads T]
 //
 // R rounds (default 10) of N frames (default 30) per kind of frame; --threads sets LP_NUM_THREADS
-// for Mesa's llvmpipe before the context is made. Needs a display: bench/frame/run does it all.
+// for Mesa's llvmpipe before the context is made; VIREO_RUNTIME, when set, names the runtime to
+// measure (the build's own otherwise). Needs a display: bench/frame/run does it all.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <dlfcn.h>
@@ -114,7 +115,7 @@ bool start_program()
 {
     if (chdir(VIREO_BIN_DIR) != 0 || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
         return false;
-    setenv("VIREO_RUNTIME", VIREO_BIN_DIR "/libvireo_runtime.so", 1);
+    setenv("VIREO_RUNTIME", VIREO_BIN_DIR "/libvireo_runtime.so", 0);
     setenv("VIREO_UNPACED", "1", 1);
     win_width = 1280, win_height = 720;
     SDL_Window* win = SDL_CreateWindow("Vireo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_width, win_height,
@@ -231,6 +232,7 @@ std::string thread_note()
 void print_table(const samples kinds[2], const options& o)
 {
     printf("vireo frame bench: %s, %s\n", (const char*)glGetString(GL_RENDERER), thread_note().c_str());
+    printf("runtime %s\n", getenv("VIREO_RUNTIME"));
     printf("window %dx%d, eye images %dx%d in a %dx%d texture; %d rounds of %d frames per kind\n", win_width,
            win_height, fb_width, fb_height, fb_tex_width, fb_tex_height, o.rounds, o.frames);
     printf("milliseconds, median [p10 p90]; stages end in glFinish\n\n");

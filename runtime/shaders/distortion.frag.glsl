@@ -1,37 +1,66 @@
-// The lens pass's fragment shader: the three channels fetched where their vertices point.
-// Branch-free, as software rasterisers run both sides of a branch anyway.
+// The lens pass's fragment shader: each fragment finds its own panel point's view tangent through
+// the lens, per colour channel, turns it by time warp and fetches the eye image there; with PANEL it
+// also looks up the head-locked warning panel, and with PANEL_ONLY (where the panel covers every
+// channel) that alone. Mirrors distortion_uv of distortion_map.h. Branch-free, as software
+// rasterisers run both sides of a branch anyway.
+uniform vec2 center;       // lens centre, panel pixels of the eye half
+uniform float unit_px;     // panel pixels per lens unit
+uniform vec4 k;            // scale(r) = k.x + k.y r + k.z r^2 + k.w r^3
+uniform vec3 chroma;       // channel factors times the tangent per lens unit
+varying vec2 panel_px;
+#ifndef PANEL_ONLY
 uniform sampler2D eye_image;
+uniform mat3 warp;         // time warp rotation of the view direction
+uniform vec4 tex_map;      // view tangent to texture coordinates: scale (xy), offset (zw)
+uniform vec4 viewport;     // the eye image in texture coordinates: left, bottom, right, top
+uniform vec4 clamp_rect;   // the same kept half a texel inside
+#endif
+#if defined(PANEL) || defined(PANEL_ONLY)
 uniform sampler2D panel;
-uniform vec4 viewport;
-uniform vec4 clamp_rect;   // texture coordinates kept half a texel inside the viewport
-varying vec4 tex_rg;
-varying vec2 tex_b;
-#ifdef PANEL
-varying vec4 panel_rg;
-varying vec2 panel_b;
+uniform vec4 panel_rect;   // the warning panel in tangents: left, bottom, right, top
 #endif
 
 bool within(vec2 p, vec2 lo, vec2 hi) { return all(greaterThanEqual(p, lo)) && all(lessThanEqual(p, hi)); }
 
-#ifdef PANEL
-#define CHANNEL(tc, pc, ch) channel(tc, pc, ch)
-#else
-#define CHANNEL(tc, pc, ch) channel(tc, vec2(0.0), ch)
+#ifndef PANEL_ONLY
+// The channel looks along (t * factor, -1) turned by the warp, which is factor * warp (t, 0) +
+// warp (0, 0, -1). Behind the eye, or off the image, it is black.
+float eye_channel(vec3 along, vec3 ahead, float factor, int ch)
+{
+    vec3 d = factor * along + ahead;
+    vec2 tc = d.xy / -d.z * tex_map.xy + tex_map.zw;
+    vec4 c = texture2D(eye_image, clamp(tc, clamp_rect.xy, clamp_rect.zw));
+    return d.z < 0.0 && within(tc, viewport.xy, viewport.zw) ? c[ch] : 0.0;
+}
 #endif
 
-float channel(vec2 tc, vec2 pc, int ch)
+#if defined(PANEL) || defined(PANEL_ONLY)
+// The panel is head-locked: it takes the channel's tangent as the lens gives it, before the warp.
+// Where the channel misses the panel, `under` shows.
+float panel_channel(vec2 t, float under, int ch)
 {
-    vec4 c = texture2D(eye_image, clamp(tc, clamp_rect.xy, clamp_rect.zw));
-    float v = within(tc, viewport.xy, viewport.xy + viewport.zw) ? c[ch] : 0.0;
-#ifdef PANEL
-    vec4 w = texture2D(panel, pc);
-    v = within(pc, vec2(0.0), vec2(1.0)) ? mix(v, w[ch], w.a) : v;
-#endif
-    return v;
+    vec2 p = (t - panel_rect.xy) / (panel_rect.zw - panel_rect.xy);
+    p.y = 1.0 - p.y;
+    vec4 w = texture2D(panel, p);
+    return within(p, vec2(0.0), vec2(1.0)) ? mix(under, w[ch], w.a) : under;
 }
+#endif
 
 void main()
 {
-    gl_FragColor = vec4(CHANNEL(tex_rg.xy, panel_rg.xy, 0), CHANNEL(tex_rg.zw, panel_rg.zw, 1),
-                        CHANNEL(tex_b, panel_b, 2), 1.0);
+    vec2 d = (panel_px - center) / unit_px;
+    float r = length(d);
+    vec2 t = d * (k.x + r * (k.y + r * (k.z + r * k.w)));
+    vec3 c = vec3(0.0);
+#ifndef PANEL_ONLY
+    vec3 along = warp * vec3(t, 0.0);
+    vec3 ahead = -warp[2];
+    c = vec3(eye_channel(along, ahead, chroma.r, 0), eye_channel(along, ahead, chroma.g, 1),
+             eye_channel(along, ahead, chroma.b, 2));
+#endif
+#if defined(PANEL) || defined(PANEL_ONLY)
+    c = vec3(panel_channel(t * chroma.r, c.r, 0), panel_channel(t * chroma.g, c.g, 1),
+             panel_channel(t * chroma.b, c.b, 2));
+#endif
+    gl_FragColor = vec4(c, 1.0);
 }
