@@ -1,6 +1,7 @@
 // The replayed head: poses read from a recording, one sample per line, played back from its first
 // sample, interpolated between samples and looping at its end.
 #include <errno.h>
+#include <float.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,6 +25,32 @@ static void refuse(const char* path, int line, const char* what)
         fprintf(stderr, "virtual HMD: head replay %s: %s; the head stays still\n", p.c_str(), w.c_str());
 }
 
+// The unit quaternion of q, scaled by its largest component first so that no finite component
+// overflows the sum of squares or underflows it; false when all four are zero.
+static bool unit_quaternion(const double q[4], ovrQuatf* out)
+{
+    double big = 0;
+    for (int i = 0; i < 4; i++)
+        big = std::max(big, fabs(q[i]));
+    if (big == 0)
+        return false;
+    double u[4], sum = 0;
+    for (int i = 0; i < 4; i++) {
+        u[i] = q[i] / big;
+        sum += u[i] * u[i];
+    }
+    double len = sqrt(sum);
+    *out = ovrQuatf{(float)(u[0] / len), (float)(u[1] / len), (float)(u[2] / len), (float)(u[3] / len)};
+    return true;
+}
+
+// Fields 5 to 7 (the position) are kept in single precision and must fit one; the time stays a
+// double and the quaternion is normalised before it is narrowed.
+static bool fits_field(int field, double v)
+{
+    return field < 5 || isfinite((float)v);
+}
+
 // One sample line, comments already cut off: eight numbers, or nothing. Gives the error, or null.
 static const char* parse_sample(char* text, bool* blank, replay_sample* s, const replay_sample* prev,
                                 char* why, size_t why_size)
@@ -40,6 +67,10 @@ static const char* parse_sample(char* text, bool* blank, replay_sample* s, const
             snprintf(why, why_size, "\"%.40s\" is not a finite decimal number", tok);
             return why;
         }
+        if (!fits_field(n, v[n])) {
+            snprintf(why, why_size, "\"%.40s\" is beyond the range of a position (%g)", tok, (double)FLT_MAX);
+            return why;
+        }
         n++;
     }
     *blank = n == 0;
@@ -54,26 +85,59 @@ static const char* parse_sample(char* text, bool* blank, replay_sample* s, const
         snprintf(why, why_size, "time %g is not after the previous sample's %g", v[0], prev->t);
         return why;
     }
-    double len = sqrt(v[1] * v[1] + v[2] * v[2] + v[3] * v[3] + v[4] * v[4]);
-    if (len < 1e-6)
+    if (!unit_quaternion(v + 1, &s->pose.Orientation))
         return "the orientation quaternion has no length";
     s->t = v[0];
-    s->pose.Orientation = ovrQuatf{(float)(v[1] / len), (float)(v[2] / len), (float)(v[3] / len), (float)(v[4] / len)};
     s->pose.Position = ovrVector3f{(float)v[5], (float)v[6], (float)v[7]};
     return nullptr;
 }
 
+// Reads one line into buf, its newline included, but no more than cap characters: the rest of a
+// longer line stays unread. Gives the number of characters read, 0 at the end of the file. The
+// stream is this reader's alone, so it is read without stdio's per-character lock.
+static size_t read_line(FILE* f, char* buf, size_t cap)
+{
+    size_t n = 0;
+    for (int c; n < cap && (c = getc_unlocked(f)) != EOF;) {
+        buf[n++] = (char)c;
+        if (c == '\n')
+            break;
+    }
+    return n;
+}
+
+// The characters of a line without its line end ("\n" or "\r\n").
+static size_t without_line_end(const char* line, size_t n)
+{
+    if (n > 0 && line[n - 1] == '\n')
+        n--;
+    if (n > 0 && line[n - 1] == '\r')
+        n--;
+    return n;
+}
+
+// The size limit is counted here too, as the file is read: a file that grows after its size was
+// looked at is not read far past it.
 static bool read_samples(FILE* f, const char* path, std::vector<replay_sample>& out)
 {
-    char* buf = nullptr;
-    size_t cap = 0;
+    // The longest line allowed with a "\r\n" end, and room for the zero that ends it.
+    constexpr size_t cap = HEAD_REPLAY_MAX_LINE + 2;
+    char buf[cap + 1];
     char why[160];
     const char* err = nullptr;
-    ssize_t len;
-    for (int line = 1; !err && (len = getline(&buf, &cap, f)) >= 0; line++) {
+    size_t total = 0;
+    int line = 1;
+    for (size_t len; !err && (len = read_line(f, buf, cap)) > 0; line++) {
         bool blank = true;
         replay_sample s;
-        if (len > HEAD_REPLAY_MAX_LINE) {
+        buf[len] = 0;
+        total += len;
+        if (total > HEAD_REPLAY_MAX_BYTES) {
+            snprintf(why, sizeof why, "is larger than %d bytes", HEAD_REPLAY_MAX_BYTES);
+            refuse(path, 0, why);
+            return false;
+        }
+        if (without_line_end(buf, len) > HEAD_REPLAY_MAX_LINE) {
             snprintf(why, sizeof why, "longer than %d characters", HEAD_REPLAY_MAX_LINE);
             err = why;
         } else if (memchr(buf, 0, len)) {
@@ -92,7 +156,6 @@ static bool read_samples(FILE* f, const char* path, std::vector<replay_sample>& 
         else if (!blank)
             out.push_back(s);
     }
-    free(buf);
     if (err)
         return false;
     if (ferror(f)) {

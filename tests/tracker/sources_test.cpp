@@ -2,14 +2,21 @@
 // clock (the mouse dragged by real pointer events on the test's own display), and how replay files
 // are read and refused.
 #include <SDL.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/fanotify.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -204,6 +211,13 @@ struct bad_line {
     const char* why;
 };
 
+// A sample line made `length` characters long (line end not counted) by a trailing comment.
+std::string sample_of_length(size_t length)
+{
+    std::string line = "1 0 0 0 1 0 0 0 #";
+    return line + std::string(length - line.size(), 'x');
+}
+
 class MalformedReplay : public testing::TestWithParam<bad_line> {};
 
 // Whatever came before the bad line, the head stays still, and the one line names file and line.
@@ -238,9 +252,47 @@ INSTANTIATE_TEST_SUITE_P(
         bad_line{"same_time", "\n0 0 0 0 1 0 0 0", 4, "time 0 is not after the previous sample's 0"},
         bad_line{"earlier_time", "-1 0 0 0 1 0 0 0", 3, "time -1 is not after the previous sample's 0"},
         bad_line{"zero_quaternion", "1 0 0 0 0 0 0 0", 3, "the orientation quaternion has no length"},
-        bad_line{"long_line", "1 0 0 0 1 0 0 0 #" + std::string(1100, 'x'), 3, "longer than 1024 characters"},
+        bad_line{"position_beyond_a_float", "1 0 0 0 1 0 1e39 0", 3, "\"1e39\" is beyond the range of a position"},
+        bad_line{"line_of_1025_characters", sample_of_length(1025), 3, "longer than 1024 characters"},
+        bad_line{"line_of_1025_characters_before_crlf", sample_of_length(1025) + "\r", 3,
+                 "longer than 1024 characters"},
         bad_line{"zero_byte", std::string("1 0 0 0 1 0 0 0\0", 16) + "junk", 3, "holds a zero byte"}),
     [](const testing::TestParamInfo<bad_line>& info) { return std::string(info.param.name); });
+
+// The longest line allowed, 1,024 characters, with each line end and as the file's last line.
+TEST(Replay, ReadsLinesOfTheLongestLength)
+{
+    for (const char* end : {"\n", "\r\n", ""}) {
+        std::string err = load_replay("longest.txt", "0 0 0 0 1 0 0 0\n" + sample_of_length(1024) + end);
+        EXPECT_EQ(err, "") << "line end \"" << end << "\"";
+    }
+}
+
+// Components far from 1, in either direction, still give the rotation they point at; positions up
+// to the largest single-precision float are kept.
+TEST(Replay, NormalisesQuaternionsOfAnyFiniteSize)
+{
+    struct quat_case {
+        const char* components;
+        ovrQuatf want;
+    };
+    const float h = 0.70710678f;
+    const quat_case cases[] = {
+        {"1e200 0 0 1e200", {h, 0, 0, h}},
+        {"0 -1e300 0 1e300", {0, -h, 0, h}},
+        {"1e-200 0 0 1e-200", {h, 0, 0, h}},
+        {"0 0 4.9e-324 0", {0, 0, 1, 0}},
+        {"3e38 0 0 3e38", {h, 0, 0, h}},
+    };
+    for (const quat_case& c : cases) {
+        std::string err = load_replay("quaternion.txt", std::string("0 ") + c.components + " 3e38 -3e38 0\n");
+        ASSERT_EQ(err, "") << c.components;
+        ovrPosef p = tracker_pose(head(), runtime_clock());
+        EXPECT_LT(degrees_between(p.Orientation, c.want), 1e-3) << c.components;
+        EXPECT_FLOAT_EQ(p.Position.x, 3e38f) << c.components;
+        EXPECT_FLOAT_EQ(p.Position.y, -3e38f) << c.components;
+    }
+}
 
 TEST(Replay, RefusesFilesItCannotUse)
 {
@@ -286,6 +338,56 @@ TEST(Replay, EscapesControlBytesOfTheNameAndTheContent)
     std::string err = load_replay("escape.txt", "0 0 0 0 1 0 0 0\n1 0 0 \x1b[2J 1 0 0 0\n", &path);
     EXPECT_EQ(err, "virtual HMD: head replay " + path +
                        " line 2: \"\\x1B[2J\" is not a finite decimal number; the head stays still\n");
+}
+
+// A file within the size limit when the runtime looks at its size, grown past it before the
+// runtime reads it: a permission listener holds the runtime's open until it has appended 4 MiB of
+// comments. Listening needs the right to (root); the test is skipped without it.
+TEST(Replay, StopsReadingAFileThatGrowsPastTheLimit)
+{
+    std::string comment = "#" + std::string(1022, 'x') + "\n";
+    std::string text = "0 0 0 0 1 0 0 0\n";
+    while (text.size() + comment.size() <= HEAD_REPLAY_MAX_BYTES)
+        text += comment;
+    std::string path = write_file("growing.txt", text);
+    std::string growth;
+    while (growth.size() < 4u << 20)
+        growth += comment;
+
+    int listener = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    if (listener < 0) {
+        unlink(path.c_str());
+        GTEST_SKIP() << "cannot listen for file opens: " << strerror(errno);
+    }
+    int appender = open(path.c_str(), O_WRONLY | O_APPEND);  // opened before the listening starts
+    ASSERT_GE(appender, 0);
+    ASSERT_EQ(fanotify_mark(listener, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()), 0) << strerror(errno);
+    std::atomic<bool> done{false};
+    bool grown = false;
+    std::thread grow([&] {
+        while (!done) {
+            pollfd p = {listener, POLLIN, 0};
+            fanotify_event_metadata ev;
+            if (poll(&p, 1, 50) <= 0 || read(listener, &ev, sizeof ev) != (ssize_t)sizeof ev)
+                continue;
+            if (!grown)
+                grown = write(appender, growth.data(), growth.size()) == (ssize_t)growth.size();
+            fanotify_response allow = {ev.fd, FAN_ALLOW};
+            (void)!write(listener, &allow, sizeof allow);
+            close(ev.fd);
+        }
+    });
+    testing::internal::CaptureStderr();
+    start_head(("replay:" + path).c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    done = true;
+    grow.join();
+    close(appender);
+    close(listener);
+    unlink(path.c_str());
+
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(err, "virtual HMD: head replay " + path + ": is larger than 16777216 bytes; the head stays still\n");
 }
 
 }  // namespace
