@@ -1,0 +1,100 @@
+// The OpenGL objects of the distortion renderer: each HMD makes its own on its first frame and
+// deletes them, and only them, when it is destroyed or the runtime shuts down.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "runtime_fixture.h"
+#include "support/gl_census.h"
+
+namespace {
+
+// An HMD configured for the fixture's 64 by 64 window, with the lens pass or the undistorted copy.
+ovrHmd configured_hmd(const char* distortion = "on")
+{
+    ovrHmd hmd = create_hmd({{"VIREO_DISTORTION", distortion}}).hmd;
+    if (!hmd)
+        return nullptr;
+    ovrGLConfig config = gl_config(64, 64);
+    const ovrFovPort fov[2] = {hmd->DefaultEyeFov[0], hmd->DefaultEyeFov[1]};
+    ovrEyeRenderDesc desc[2];
+    if (!ovrHmd_ConfigureRendering(hmd, &config.Config, ovrDistortionCap_TimeWarp, fov, desc)) {
+        ovrHmd_Destroy(hmd);
+        return nullptr;
+    }
+    return hmd;
+}
+
+// The program's eye texture: both eye images side by side in one 64 by 32 texture.
+struct eye_images {
+    GLuint name = 0;
+    ovrGLTexture tex[2];
+    eye_images()
+    {
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        memset(tex, 0, sizeof tex);
+        for (int eye = 0; eye < 2; eye++) {
+            tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
+            tex[eye].OGL.Header.TextureSize = ovrSizei{64, 32};
+            tex[eye].OGL.Header.RenderViewport = ovrRecti{{eye * 32, 0}, {32, 32}};
+            tex[eye].OGL.TexId = name;
+        }
+    }
+    ~eye_images() { glDeleteTextures(1, &name); }
+};
+
+// Frames with the warning shown, so that every object of the pass is in use.
+void present_frames(ovrHmd hmd, const eye_images& images, int frames)
+{
+    const ovrPosef pose[2] = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {0, 0, 0}}};
+    for (int i = 0; i < frames; i++) {
+        ovrHmd_BeginFrame(hmd, 0);
+        ovrHmd_EndFrame(hmd, pose, &images.tex[0].Texture);
+    }
+}
+
+// Through the lens, and as the undistorted copy, whose framebuffer only then counts as an object.
+TEST(DistortionObjects, DestroyingAnHmdDeletesItsOwnAndNoOthers)
+{
+    for (const char* distortion : {"on", "off"}) {
+        SCOPED_TRACE(std::string("VIREO_DISTORTION=") + distortion);
+        eye_images images;
+        gl_census before = gl_census_take();
+        ovrHmd a = configured_hmd(distortion), b = configured_hmd(distortion);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+
+        present_frames(a, images, 3);
+        gl_census one = gl_census_take();
+        ASSERT_NE(one, before) << "the first frames made no objects";
+
+        present_frames(b, images, 3);
+        ovrHmd_Destroy(a);
+        EXPECT_EQ(gl_census_take(), one) << "destroying one HMD should leave the other's objects alone";
+        present_frames(b, images, 2);
+        EXPECT_EQ(gl_census_take(), one) << "the other HMD made its objects again";
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+        ovrHmd_Destroy(b);
+        EXPECT_EQ(gl_census_take(), before);
+    }
+}
+
+TEST(DistortionObjects, ShutdownDeletesThoseOfHmdsLeftOpen)
+{
+    eye_images images;
+    gl_census before = gl_census_take();
+    ovrHmd hmd = configured_hmd();
+    ASSERT_NE(hmd, nullptr);
+    present_frames(hmd, images, 2);
+    ovr_Shutdown();
+    EXPECT_EQ(gl_census_take(), before);
+    ASSERT_TRUE(ovr_Initialize(nullptr));
+}
+
+}  // namespace
