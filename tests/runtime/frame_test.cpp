@@ -176,27 +176,6 @@ static program_state read_state()
     return s;
 }
 
-static GLuint make_texture(int size)
-{
-    std::vector<unsigned char> pixels(size * size * 4, 200);
-    GLuint t;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return t;
-}
-
-static void eye_textures(GLuint name, int size, ovrGLTexture tex[2])
-{
-    memset(tex, 0, 2 * sizeof *tex);
-    for (int eye = 0; eye < 2; eye++) {
-        tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
-        tex[eye].OGL.Header.TextureSize = ovrSizei{size, size};
-        tex[eye].OGL.Header.RenderViewport = ovrRecti{{eye * size / 2, 0}, {size / 2, size}};
-        tex[eye].OGL.TexId = name;
-    }
-}
-
 TEST(FrameEnd, LeavesTheProgramsOpenGLStateAsItWas)
 {
     ovrHmd hmd = create_hmd().hmd;

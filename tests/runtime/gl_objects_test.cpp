@@ -2,7 +2,6 @@
 // deletes them, and only them, when it is destroyed or the runtime shuts down.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
-#include <string.h>
 
 #include <string>
 
@@ -27,24 +26,11 @@ ovrHmd configured_hmd(const char* distortion = "on")
     return hmd;
 }
 
-// The program's eye texture: both eye images side by side in one 64 by 32 texture.
+// The program's eye texture: both eye images side by side in one texture.
 struct eye_images {
-    GLuint name = 0;
+    GLuint name = make_texture(64);
     ovrGLTexture tex[2];
-    eye_images()
-    {
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        memset(tex, 0, sizeof tex);
-        for (int eye = 0; eye < 2; eye++) {
-            tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
-            tex[eye].OGL.Header.TextureSize = ovrSizei{64, 32};
-            tex[eye].OGL.Header.RenderViewport = ovrRecti{{eye * 32, 0}, {32, 32}};
-            tex[eye].OGL.TexId = name;
-        }
-    }
+    eye_images() { eye_textures(name, 64, tex); }
     ~eye_images() { glDeleteTextures(1, &name); }
 };
 

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #define RUNTIME_PATH VIREO_BIN_DIR "/libvireo_runtime.so"
 
 // The runtime's rows of its settings table; the client's (VIREO_RUNTIME) stays as the environment set it.
@@ -57,6 +59,27 @@ ovrGLConfig gl_config(int w, int h)
     c.OGL.Header.BackBufferSize = ovrSizei{w, h};
     c.OGL.Header.Multisample = 1;
     return c;
+}
+
+unsigned int make_texture(int size)
+{
+    std::vector<unsigned char> pixels((size_t)size * size * 4, 200);
+    GLuint t;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return t;
+}
+
+void eye_textures(unsigned int name, int size, ovrGLTexture tex[2])
+{
+    memset(tex, 0, 2 * sizeof *tex);
+    for (int eye = 0; eye < 2; eye++) {
+        tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
+        tex[eye].OGL.Header.TextureSize = ovrSizei{size, size};
+        tex[eye].OGL.Header.RenderViewport = ovrRecti{{eye * size / 2, 0}, {size / 2, size}};
+        tex[eye].OGL.TexId = name;
+    }
 }
 
 // The runtime loaded by the client layer from the build's run folder, on a stepped clock so no frame

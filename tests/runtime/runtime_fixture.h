@@ -32,4 +32,10 @@ void step_clock(double dt);
 // A valid OpenGL configuration for a back buffer of w by h.
 ovrGLConfig gl_config(int w, int h);
 
+// A new texture of size by size, every channel 200, left bound to the active unit.
+unsigned int make_texture(int size);
+
+// The records of both eye images side by side in the texture `name` of size by size.
+void eye_textures(unsigned int name, int size, ovrGLTexture tex[2]);
+
 #endif
