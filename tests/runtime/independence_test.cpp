@@ -155,7 +155,7 @@ TEST(TwoHmds, ReconfiguringOrDestroyingOneLeavesTheOthersRenderer)
     EXPECT_EQ(p.frame(b, 47), 200);
 
     ASSERT_TRUE(p.configure(a, 32));
-    EXPECT_EQ(p.frame(a, 47), 0) << "a 32-wide back buffer is cleared but not drawn at x 47";
+    EXPECT_EQ(p.frame(a, 47), -1) << "a 32-wide back buffer is neither drawn nor cleared at x 47";
     EXPECT_EQ(p.frame(b, 47), 200) << "reconfiguring one HMD changed the other's renderer";
 
     ovrHmd_Destroy(a);
