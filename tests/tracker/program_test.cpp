@@ -1,51 +1,121 @@
-// The built program under the scripted head, on its own display: the view moves from one second to
-// the next, and after `r` it looks straight ahead again, as the still head does.
+// The built program under the scripted head on the stepped clock (VIREO_CLOCK_STEP), on its own
+// display: exact frames of the run, saved by a preloaded probe, show the view moving from one
+// second of the head's motion to the next, and the frame after `r` looking straight ahead again, as
+// the still head does.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <math.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/image.h"
 #include "support/process.h"
-#include "support/screenshot.h"
 #include "support/xwin.h"
 
 namespace {
 
-// The program started in its run folder with VIREO_HEAD set, its window found.
+// Each frame end moves the head's clock on by a tenth of a second, so frame n shows the head as
+// it is (n - 1) / 10 s after its start (to within the panel's refresh the pose is predicted for).
+const char* const clock_step = "0.1";
+
+// The program started in its run folder with VIREO_HEAD set, on the stepped clock, with the probe
+// saving the frames asked for and the frame after each `r`; its window found.
 struct program {
     child proc;
     std::string window;
+    std::string shots;  // the probe's folder
 
-    explicit program(const char* head)
+    program(const char* head, const std::string& frames)
     {
+        std::string dir = testing::TempDir() + "vireo_shots_XXXXXX";
+        shots = mkdtemp(&dir[0]) ? dir : "";
+        // Added to what the test run preloads already (the sanitizer build keeps libraries mapped).
+        std::string preload = VIREO_TEST_BIN "/libframe_shots.so";
+        if (const char* already = getenv("LD_PRELOAD"); already && *already)
+            preload = std::string(already) + " " + preload;
         child_setup setup;
         setup.argv = {VIREO_BIN_DIR "/vireo"};
         setup.cwd = VIREO_BIN_DIR;
-        setup.env = {std::string("VIREO_HEAD=") + head};
-        if (child_start(proc, setup))
+        setup.env = {std::string("VIREO_HEAD=") + head, std::string("VIREO_CLOCK_STEP=") + clock_step,
+                     "VIREO_SHOTS_DIR=" + shots, "VIREO_SHOTS_FRAMES=" + frames, "VIREO_SHOTS_KEY=r",
+                     "LD_PRELOAD=" + preload};
+        if (!shots.empty() && child_start(proc, setup))
             window = find_window("^Vireo$", 20);
     }
 
     // Sends keys to the program's window, with the focus given to it first.
     bool keys(const std::string& key) const { return focus_window(window) && press_keys({key}); }
 
-    image shot() const { return screenshot(window); }
+    // The probe's log line that starts with `start`, waiting for it while the program runs (a
+    // slow build draws a few frames a second); empty when none comes.
+    std::string logged(const std::string& start, double timeout_s = 120) const
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+        do {
+            if (FILE* f = fopen((shots + "/shots.log").c_str(), "r")) {
+                char line[128];
+                while (fgets(line, sizeof line, f))
+                    if (std::string(line).rfind(start, 0) == 0) {
+                        fclose(f);
+                        return std::string(line, strcspn(line, "\n"));
+                    }
+                fclose(f);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < until && child_running(const_cast<child&>(proc)));
+        return "";
+    }
+
+    // Frame n as the probe saved it, once it has; empty if it never was.
+    image frame(unsigned long n) const
+    {
+        image im;
+        if (logged("shot " + std::to_string(n)).empty())
+            return im;
+        FILE* f = fopen((shots + "/frame_" + std::to_string(n) + ".ppm").c_str(), "rb");
+        if (!f)
+            return im;
+        int maxval = 0;
+        if (fscanf(f, "P6 %d %d %d", &im.w, &im.h, &maxval) == 3 && maxval == 255 && fgetc(f) != EOF) {
+            im.rgb.resize((size_t)im.w * im.h * 3);
+            if (fread(im.rgb.data(), 1, im.rgb.size(), f) != im.rgb.size())
+                im.rgb.clear();
+        }
+        fclose(f);
+        if (im.rgb.empty())
+            im.w = im.h = 0;
+        return im;
+    }
 
     // Escape ends the program; its exit status.
     int quit()
     {
         keys("Escape");
-        return child_wait(proc, 5) ? child_exit_code(proc) : -1;
+        return child_wait(proc, 20) ? child_exit_code(proc) : -1;
     }
 
     std::string err() const { return child_stderr(proc); }
 
-    ~program() { child_release(proc); }
+    ~program()
+    {
+        child_release(proc);
+        if (shots.empty())
+            return;
+        std::vector<std::string> names = {"shots.log"};
+        for (unsigned long n = 1; n <= 1000; n++)
+            names.push_back("frame_" + std::to_string(n) + ".ppm");
+        for (const std::string& name : names)
+            unlink((shots + "/" + name).c_str());
+        rmdir(shots.c_str());
+    }
 };
 
 // Where the red cube in front of the viewer lies in the left eye's image: the centre of the largest
@@ -101,74 +171,49 @@ std::string describe(const spot& s)
 }
 
 // The view straight ahead shows the cube where the still head shows it; the scripted head looks
-// up to 29 degrees either way, which moves it by about 9 pixels a degree. Its pitch is kept by
-// recentring, so only the cube's horizontal place is compared.
-TEST(ProgramHead, ScriptedViewMovesAndRecentresStraightAhead)
+// up to 29 degrees either way, which moves it by about 9 pixels a degree. Recentring keeps the
+// head's pitch and roll (at 4 s, 2.4 and 1.7 degrees), which move the cube by a dozen pixels or
+// so, and the frame after `r` is shown a refresh after it at most: only the cube's horizontal
+// place is compared, and allowed 25 pixels.
+TEST(ProgramHead, ScriptedViewMovesAndTheFrameAfterRecentringLooksStraightAhead)
 {
     spot ahead;
     {
-        program still("still");
+        program still("still", "1");
         ASSERT_FALSE(still.window.empty()) << "no window titled Vireo appeared";
-        ASSERT_TRUE(still.keys("space"));  // takes the warning down
-        usleep(500000);
-        image im = still.shot();
-        ASSERT_EQ(im.w, 1920) << "no screenshot of the window";
+        image im = still.frame(1);
+        ASSERT_EQ(im.w, 1920) << "no picture of the first frame";
         ahead = red_cube(im);
         ASSERT_TRUE(ahead.found);
         EXPECT_EQ(still.quit(), 0);
     }
 
-    program scripted("scripted");
+    // Frames 1, 11 and 41: the head's start, a second on, and four seconds on, well turned away.
+    program scripted("scripted", "1,11,41");
     ASSERT_FALSE(scripted.window.empty()) << "no window titled Vireo appeared";
-    ASSERT_TRUE(scripted.keys("space"));
-    usleep(300000);
-    spot first = red_cube(scripted.shot());
-    sleep(1);
-    spot second = red_cube(scripted.shot());
-    ASSERT_TRUE(first.found && second.found) << describe(first) << " " << describe(second);
-    EXPECT_GT(hypot(second.x - first.x, second.y - first.y), 10)
-        << "a second apart: " << describe(first) << ", " << describe(second);
+    spot start = red_cube(scripted.frame(1)), second = red_cube(scripted.frame(11));
+    ASSERT_TRUE(start.found && second.found) << describe(start) << " " << describe(second);
+    EXPECT_LT(fabs(start.x - ahead.x), 25) << "the head starts straight ahead: " << describe(start) << ", still "
+                                           << describe(ahead);
+    EXPECT_GT(hypot(second.x - start.x, second.y - start.y), 10)
+        << "a second apart: " << describe(start) << ", " << describe(second);
+    spot away = red_cube(scripted.frame(41));
+    ASSERT_TRUE(away.found);
+    EXPECT_GE(fabs(away.x - ahead.x), 120) << "four seconds on the head looks away: " << describe(away);
 
-    // Once the head looks well away from straight ahead, recentre, and take the first view that
-    // has jumped back by half the way or more. The head moves on from straight ahead while the key
-    // travels, a frame is drawn and the screenshot taken: at most about 110 pixels a second (the
-    // look around turns by 9 degrees a second at most, the sway adds a little), so the cube may
-    // lie that much further from where the still head sees it.
-    spot away = second;
-    for (int i = 0; i < 100 && fabs(away.x - ahead.x) < 120; i++) {
-        usleep(100000);
-        away = red_cube(scripted.shot());
-    }
-    ASSERT_GE(fabs(away.x - ahead.x), 120) << "the head never turned away: " << describe(away);
-    auto sent = std::chrono::steady_clock::now();
-    auto since_r = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(); };
     ASSERT_TRUE(scripted.keys("r"));
-    spot recentred = away;
-    double since = 0;
-    while (since < 3 && !(recentred.found && fabs(recentred.x - away.x) > fabs(away.x - ahead.x) / 2)) {
-        recentred = red_cube(scripted.shot());
-        since = since_r();
-    }
-    ASSERT_LT(since, 3) << "the view did not turn back after r: before " << describe(away) << ", after "
-                        << describe(recentred);
-    // On a loaded machine the first frame or two after the jump can still show the cube off by a few
-    // degrees; the views of the next second are judged, each by the time it was taken.
-    double off = 1e9, allowed = 0;
-    for (double until = since + 1; since < until && off >= allowed;) {
-        double o = fabs(recentred.x - ahead.x), a = 25 + 110 * (since + 0.05);
-        if (o - a < off - allowed)
-            off = o, allowed = a;
-        if (off < allowed)
-            break;
-        recentred = red_cube(scripted.shot());
-        since = since_r();
-    }
-    EXPECT_LT(off, allowed) << "ahead " << describe(ahead) << ", before r " << describe(away) << ", after "
-                            << describe(recentred) << " " << since << " s after r";
+    std::string key = scripted.logged("key r before frame ");
+    ASSERT_FALSE(key.empty()) << "the program took no r";
+    unsigned long after = strtoul(key.c_str() + strlen("key r before frame "), nullptr, 10);
+    ASSERT_GT(after, 41u);
+    spot recentred = red_cube(scripted.frame(after));
+    ASSERT_TRUE(recentred.found) << "frame " << after;
+    EXPECT_LT(fabs(recentred.x - ahead.x), 25) << "ahead " << describe(ahead) << ", before r " << describe(away)
+                                               << ", frame " << after << " after r " << describe(recentred);
     EXPECT_EQ(scripted.quit(), 0);
 
     std::string err = scripted.err();
-    EXPECT_EQ(err.find("VIREO_HEAD"), std::string::npos) << err;
+    EXPECT_EQ(err.find("VIREO_"), std::string::npos) << err;
 }
 
 }  // namespace
