@@ -78,7 +78,8 @@ static ovrHmd start_record(hmd_record* h)
 }
 
 // The settings are read quietly for the search, so that a program falling back to the virtual
-// HMD sees each refusal once; they are read again, saying what they refuse, for the HMD found.
+// HMD sees each refusal once; for the HMD found they are read once more only to say what they
+// refuse (the record keeps the first reading, which the kind may point into).
 static ovrHmd rt_create(int index)
 {
     if (!initialized)
@@ -89,7 +90,7 @@ static ovrHmd rt_create(int index)
         delete h;
         return nullptr;
     }
-    h->settings = settings_read(true);
+    settings_read(true);
     return start_record(h);
 }
 

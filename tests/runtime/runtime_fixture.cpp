@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "ovr_runtime.h"
+
 #define RUNTIME_PATH VIREO_BIN_DIR "/libvireo_runtime.so"
 
 // The runtime's rows of its settings table; the client's (VIREO_RUNTIME) stays as the environment set it.
@@ -45,7 +47,7 @@ void step_clock(double dt)
 {
     void* lib = dlopen(RUNTIME_PATH, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(lib, nullptr) << "the runtime is not loaded";
-    auto step = (void (*)(double))dlsym(lib, "vireo_runtime_clock_step");
+    auto step = (void (*)(double))dlsym(lib, VIREO_RUNTIME_CLOCK_STEP);
     ASSERT_NE(step, nullptr) << "the runtime has no clock hook";
     step(dt);
     dlclose(lib);
