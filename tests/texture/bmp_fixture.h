@@ -52,6 +52,32 @@ inline void set_le32(std::vector<uint8_t>& b, size_t at, uint32_t v)
         b[at + i] = (v >> (8 * i)) & 0xff;
 }
 
+// The file header and the first 40 bytes of an info header of `info_size` bytes, for pixel data
+// of data_size bytes starting at byte `offset`.
+struct bmp_headers {
+    int w, h, bpp;
+    uint32_t compression, info_size, offset, data_size, colours;
+};
+
+inline void put_bmp_headers(std::vector<uint8_t>& b, const bmp_headers& f)
+{
+    put_le16(b, 0x4d42);  // "BM"
+    put_le32(b, f.offset + f.data_size);
+    put_le32(b, 0);
+    put_le32(b, f.offset);
+    put_le32(b, f.info_size);
+    put_le32(b, f.w);
+    put_le32(b, f.h);
+    put_le16(b, 1);
+    put_le16(b, f.bpp);
+    put_le32(b, f.compression);
+    put_le32(b, f.data_size);
+    put_le32(b, 2835);
+    put_le32(b, 2835);
+    put_le32(b, f.colours);
+    put_le32(b, 0);
+}
+
 // Header field offsets that tests rewrite.
 enum { BMP_WIDTH_AT = 18, BMP_HEIGHT_AT = 22, BMP_BPP_AT = 28 };
 inline const size_t BMP_PIXELS_AT = 54;  // for every depth but 8, which has a palette first
@@ -63,21 +89,7 @@ inline std::vector<uint8_t> make_bmp(int w, int h, int bpp, bool top_down = fals
     const uint32_t row = (uint32_t)(w * bpp + 31) / 32 * 4;
     const uint32_t offset = 54 + colours * 4;
     std::vector<uint8_t> b;
-    put_le16(b, 0x4d42);  // "BM"
-    put_le32(b, offset + row * h);
-    put_le32(b, 0);
-    put_le32(b, offset);
-    put_le32(b, 40);
-    put_le32(b, w);
-    put_le32(b, top_down ? -h : h);
-    put_le16(b, 1);
-    put_le16(b, bpp);
-    put_le32(b, 0);  // uncompressed
-    put_le32(b, row * h);
-    put_le32(b, 2835);
-    put_le32(b, 2835);
-    put_le32(b, colours);
-    put_le32(b, 0);
+    put_bmp_headers(b, {w, top_down ? -h : h, bpp, 0, 40, offset, row * h, (uint32_t)colours});
     for (int i = 0; i < colours; i++) {
         fixture_rgb c = i < w * h ? fixture_colour(i % w, i / w, bpp) : fixture_rgb{0, 0, 0};
         b.insert(b.end(), {c.b, c.g, c.r, 0});
@@ -124,21 +136,7 @@ inline std::vector<uint8_t> make_masked_bmp(int w, int h, uint32_t header, fixtu
 {
     const uint32_t offset = 14 + header + (header == 40 ? 12 : 0);
     std::vector<uint8_t> b;
-    put_le16(b, 0x4d42);  // "BM"
-    put_le32(b, offset + 4 * w * h);
-    put_le32(b, 0);
-    put_le32(b, offset);
-    put_le32(b, header);
-    put_le32(b, w);
-    put_le32(b, h);
-    put_le16(b, 1);
-    put_le16(b, 32);
-    put_le32(b, 3);  // channel masks
-    put_le32(b, 4 * w * h);
-    put_le32(b, 2835);
-    put_le32(b, 2835);
-    put_le32(b, 0);
-    put_le32(b, 0);
+    put_bmp_headers(b, {w, h, 32, 3, header, offset, (uint32_t)(4 * w * h), 0});  // 3: channel masks
     for (uint32_t mask : {m.r, m.g, m.b})
         put_le32(b, mask);
     if (header >= 108) {
@@ -199,21 +197,7 @@ inline std::vector<uint8_t> make_rle_bmp(int w, int h, int bpp, const std::vecto
 {
     const uint32_t offset = 54 + colours * 4;
     std::vector<uint8_t> b;
-    put_le16(b, 0x4d42);  // "BM"
-    put_le32(b, offset + (uint32_t)data.size());
-    put_le32(b, 0);
-    put_le32(b, offset);
-    put_le32(b, 40);
-    put_le32(b, w);
-    put_le32(b, h);
-    put_le16(b, 1);
-    put_le16(b, bpp);
-    put_le32(b, bpp == 8 ? 1 : 2);
-    put_le32(b, (uint32_t)data.size());
-    put_le32(b, 2835);
-    put_le32(b, 2835);
-    put_le32(b, colours);
-    put_le32(b, 0);
+    put_bmp_headers(b, {w, h, bpp, bpp == 8 ? 1u : 2u, 40, offset, (uint32_t)data.size(), (uint32_t)colours});
     for (int i = 0; i < colours; i++) {
         fixture_rgb c = fixture_palette_colour(i);
         b.insert(b.end(), {c.b, c.g, c.r, 0});
