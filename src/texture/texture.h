@@ -31,7 +31,8 @@ void update_surfaces();
 // pixels on a side. A 32-bit bitmap in that order is kept as the loader gave it; every other depth
 // or channel order is converted, with alpha 255 where the file has none.
 // Null, with nothing written to the console, when the bitmap cannot be read or used, including a
-// file too short for the rows its header claims (refused before anything is allocated for them).
+// file whose data cannot fill the sides its header claims, as rows or as run-length runs of at
+// most 255 pixels for 2 bytes (refused before anything is allocated for them).
 SDL_Surface* read_bitmap(SDL_RWops* rw);
 
 // The per-frame pass over `pixels` pixels of 4 bytes: bytes 0, 1 and 2 of each dst pixel become
