@@ -15,6 +15,8 @@
 #include "distortion_map.h"
 #include "hsw.h"
 #include "lens_fixture.h"
+#include "support/gl_environment.h"
+#include "support/image.h"
 
 namespace {
 
@@ -22,28 +24,25 @@ const int win_w = 1920, win_h = 1080;
 const int tex_w = 1024, tex_h = 512;  // both eye images side by side, as the program keeps them
 const int vp_w = 500, vp_h = 400;
 
-SDL_Window* window;
 GLuint eye_tex;
 distortion_state renderer;
 
 struct rgb { int r, g, b; };
 
-class Window : public testing::Environment {
+// The window of the panel's size, and the eye images' texture.
+class Window : public gl_environment {
   public:
+    Window() : gl_environment(win_w, win_h, 0, "distortion test") {}
     void SetUp() override
     {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("distortion test", 0, 0, win_w, win_h, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        ASSERT_NE(SDL_GL_CreateContext(window), nullptr) << SDL_GetError();
-        glewExperimental = 1;
-        ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
+        gl_environment::SetUp();
+        if (!window())
+            return;
         glGenTextures(1, &eye_tex);
         glBindTexture(GL_TEXTURE_2D, eye_tex);
         // Left at the default, mipmapped, minification: the pass must not depend on the program's filters.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex_w, tex_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
-    void TearDown() override { SDL_Quit(); }
 };
 testing::Environment* const env = testing::AddGlobalTestEnvironment(new Window);
 
@@ -85,14 +84,14 @@ bool configure(int back_buffer_w = win_w)
     return distortion_configure(renderer, cfg);
 }
 
-struct frame {
-    std::vector<unsigned char> px;
-    rgb at(int x, int y) const
+// The back buffer read back, its pixels as numbers.
+struct frame : image {
+    struct rgb at(int x, int y) const
     {
-        const unsigned char* p = &px[((size_t)y * win_w + x) * 3];
+        const unsigned char* p = image::at(x, y);
         return {p[0], p[1], p[2]};
     }
-    int channel(int x, int y, int ch) const { return px[((size_t)y * win_w + x) * 3 + ch]; }
+    int channel(int x, int y, int ch) const { return image::at(x, y)[ch]; }
 };
 
 // Presents into the back buffer and reads it back before any swap.
@@ -102,11 +101,9 @@ frame present(const ovrQuatf* warp, bool show_warning)
     eye_records(tex);
     distortion_present(renderer, tex, warp, show_warning);
     frame f;
-    f.px.resize((size_t)win_w * win_h * 3);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, win_w, win_h, GL_RGB, GL_UNSIGNED_BYTE, f.px.data());
+    static_cast<image&>(f) = read_gl_pixels(0, 0, win_w, win_h);
     return f;
 }
 
@@ -245,8 +242,8 @@ TEST_F(DistortionPass, WarningPanelStaysPutWhenTimeWarpTurnsTheImage)
     const ovrQuatf yaw[2] = {{0, sinf(a), 0, cosf(a)}, {0, sinf(a), 0, cosf(a)}};
     frame still = present(nullptr, true), turned = present(yaw, true);
     int image_moved = 0, panel_moved = 0, panel = 0;
-    for (size_t i = 0; i < still.px.size(); i += 3) {
-        const unsigned char *s = &still.px[i], *t = &turned.px[i];
+    for (size_t i = 0; i < still.rgb.size(); i += 3) {
+        const unsigned char *s = &still.rgb[i], *t = &turned.rgb[i];
         bool in_panel = abs(s[0] - hsw_background.r) <= 2 && abs(s[1] - hsw_background.g) <= 2 &&
                         abs(s[2] - hsw_background.b) <= 2;
         panel += in_panel;

@@ -7,7 +7,7 @@
 
 #include "hmd/rtarg.h"
 #include "support/capture.h"
-#include "support/gl_window.h"
+#include "support/gl_environment.h"
 
 namespace {
 
@@ -30,14 +30,7 @@ TEST(NextPow2, SmallestPowerOfTwoAtOrAboveWithWrapAround)
 
 // One context for the whole program: the target's names live in process-wide variables and
 // must stay valid from one test to the next.
-gl_window gl;
-
-class GlEnvironment : public testing::Environment {
-  public:
-    void SetUp() override { ASSERT_TRUE(gl_window_open(gl)); }
-    void TearDown() override { gl_window_close(gl); }
-};
-const testing::Environment* const gl_env = testing::AddGlobalTestEnvironment(new GlEnvironment);
+const testing::Environment* const gl_env = testing::AddGlobalTestEnvironment(new gl_environment);
 
 class Rtarg : public testing::Test {
   protected:
@@ -93,10 +86,18 @@ class Rtarg : public testing::Test {
     }
 };
 
-// Runs first (declared first): before any call there is no target.
+// The target of a program that has made none yet, whatever the tests before this one made.
+void forget_target()
+{
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &fb_tex);
+    glDeleteRenderbuffers(1, &fb_depth);
+    fbo = fb_tex = fb_depth = 0;
+}
+
 TEST_F(Rtarg, FirstCallCreatesTheObjectsLaterCallsReuseThem)
 {
-    ASSERT_EQ(fbo, 0u);
+    forget_target();
     output o = call(2000, 1200);
     EXPECT_EQ(o.out, "created render target: 2000x1200 (texture size: 2048x2048)\n");
     EXPECT_EQ(o.err, "");

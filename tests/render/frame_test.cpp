@@ -23,18 +23,27 @@ namespace {
 const ovrVector3f left_offset = {0, 0, 0};
 const ovrVector3f right_offset = {-0.064f, 0.004f, 0.01f};
 
-class Frame : public testing::Test {
-protected:
-    static void SetUpTestSuite()
+class stand_in_program : public program_environment {
+  public:
+    stand_in_program() : program_environment(VIREO_TEST_BIN "/libvireo_recorder.so") {}
+
+  protected:
+    void prepare() override
     {
         recorder_settings* s = recorder_settings_get();
         s->view_offset[0] = left_offset;
         s->view_offset[1] = right_offset;
-        ASSERT_NE(start_program(VIREO_TEST_BIN "/libvireo_recorder.so", VIREO_BIN_DIR), nullptr);
+    }
+    void started() override
+    {
         ASSERT_EQ(fb_width, 2010);
         ASSERT_EQ(fb_height, 1200);
     }
+};
+const testing::Environment* const program_env = testing::AddGlobalTestEnvironment(new stand_in_program);
 
+class Frame : public testing::Test {
+protected:
     void SetUp() override
     {
         moments.clear();
@@ -187,7 +196,7 @@ TEST_F(Frame, BothHalvesShowTheSceneWhereTheProjectionPutsIt)
 {
     const ovrPosef behind = {{0, 0, 0, 1}, {0, 0, 4}};
     frame(behind);
-    image img = read_eye_target();
+    eye_image img = read_eye_target();
     for (int e = 0; e < 2; e++) {
         SCOPED_TRACE(e == 0 ? "left half" : "right half");
         eye_setup s = eye(e, behind, 1.65f);
@@ -200,10 +209,8 @@ TEST_F(Frame, BothHalvesShowTheSceneWhereTheProjectionPutsIt)
                 grey_px += is_clear_grey(img.at(c, r));
         EXPECT_LT(grey_px, 50) << "pixels of the clear colour where the room should be";
     }
-    if (HasFailure()) {
-        save_ppm(img, testing::TempDir() + "render_frame_test.ppm");
-        ADD_FAILURE() << "frame written to " << testing::TempDir() << "render_frame_test.ppm";
-    }
+    if (HasFailure())
+        keep_for_a_look(img, "render_frame_test");
 }
 
 }  // namespace

@@ -25,9 +25,12 @@ const ovrVector3f offsets[2] = {{0.032f, 0, 0}, {-0.032f, 0, 0}};
 const ovrPosef poses[2] = {{{0, 0, 0, 1}, {0, 0, 4}}, {{0, -0.7071068f, 0, 0.7071068f}, {-4, 0, 0}}};
 const int half = 499;  // 999 / 2
 
-class RightEyeFirst : public testing::Test {
-protected:
-    static void SetUpTestSuite()
+class right_eye_first_program : public program_environment {
+  public:
+    right_eye_first_program() : program_environment(VIREO_TEST_BIN "/libvireo_recorder.so") {}
+
+  protected:
+    void prepare() override
     {
         recorder_settings* s = recorder_settings_get();
         s->eyeres[0] = {500, 600};
@@ -39,9 +42,21 @@ protected:
             s->view_offset[e] = offsets[e];
             s->pose[e] = poses[e];
         }
-        ASSERT_NE(start_program(VIREO_TEST_BIN "/libvireo_recorder.so", VIREO_BIN_DIR), nullptr);
+    }
+    void started() override
+    {
         ASSERT_EQ(fb_width, 999);
         ASSERT_EQ(fb_height, 600);
+    }
+};
+const testing::Environment* const program_env = testing::AddGlobalTestEnvironment(new right_eye_first_program);
+
+// One frame, looked at by every test here.
+class RightEyeFirst : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        moments.clear();
         capture_moments(&moments);
         log_start = strlen(recorder_log());
         render();
@@ -53,13 +68,13 @@ protected:
     static std::vector<gl_moment> moments;
     static size_t log_start;
     static std::string log;
-    static image img;
+    static eye_image img;
 };
 
 std::vector<gl_moment> RightEyeFirst::moments;
 size_t RightEyeFirst::log_start;
 std::string RightEyeFirst::log;
-image RightEyeFirst::img;
+eye_image RightEyeFirst::img;
 
 eye_setup eye(int e)
 {
@@ -124,10 +139,8 @@ TEST_F(RightEyeFirst, EachHalfShowsItsOwnEyesView)
         check_sample(img, eye(0), p);
     for (const sample& p : seen_from_the_side)
         check_sample(img, eye(1), p);
-    if (HasFailure()) {
-        save_ppm(img, testing::TempDir() + "render_order_test.ppm");
-        ADD_FAILURE() << "frame written to " << testing::TempDir() << "render_order_test.ppm";
-    }
+    if (HasFailure())
+        keep_for_a_look(img, "render_order_test");
 }
 
 // Column 998 belongs to neither eye and keeps the clear grey; the columns at the halves' edges are

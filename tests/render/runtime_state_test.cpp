@@ -11,6 +11,7 @@
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
 #include "program_fixture.h"
+#include "support/brightness_ramp.h"
 #include "render/render.h"
 #include "texture/texture.h"
 
@@ -40,24 +41,34 @@ std::string write_steady_bitmap()
     return rc == 0 ? dir : "";
 }
 
-class RuntimeFrameEnd : public testing::Test {
-protected:
-    static void SetUpTestSuite()
+// The first frame of the process: no frame end has run before it.
+eye_image first;
+
+class real_runtime_program : public program_environment {
+  public:
+    real_runtime_program() : program_environment(VIREO_BIN_DIR "/libvireo_runtime.so") {}
+
+  protected:
+    void prepare() override
     {
         setenv("VIREO_UNPACED", "1", 1);  // pacing is not under test here
         setenv("VIREO_HEAD", "still", 1); // a moving head would change the frames' pixels
+    }
+    std::string run_dir() override
+    {
         std::string dir = write_steady_bitmap();
-        ASSERT_FALSE(dir.empty()) << "cannot write the test bitmap";
-        ASSERT_NE(start_program(VIREO_BIN_DIR "/libvireo_runtime.so", dir), nullptr);
-        // The first frame of the process: no frame end has run before it.
+        EXPECT_FALSE(dir.empty()) << "cannot write the test bitmap";
+        return dir;
+    }
+    void started() override
+    {
         render();
         first = read_eye_target();
     }
-
-    static image first;
 };
+const testing::Environment* const program_env = testing::AddGlobalTestEnvironment(new real_runtime_program);
 
-image RuntimeFrameEnd::first;
+using RuntimeFrameEnd = testing::Test;
 
 using state = std::vector<std::pair<std::string, std::vector<double>>>;
 
@@ -233,9 +244,10 @@ void expect_same_pixels(const image& a, const image& b)
 }
 
 // The first frame ran with no frame end before it; later ones follow a frame end with the warning
-// shown and, after its dismissal, one without it.
+// shown and, after its dismissal, one without it. They start a brightness cycle as the first did.
 TEST_F(RuntimeFrameEnd, NextFrameDrawsTheSamePixels)
 {
+    ASSERT_TRUE(rewind_brightness_ramp());
     render();
     expect_same_pixels(first, read_eye_target());
     ovrHmd_DismissHSWDisplay(hmd);

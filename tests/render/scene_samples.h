@@ -57,7 +57,7 @@ inline const sample seen_from_the_side[] = {
 
 // Checks sample p in eye e's half: its colour at the pixel the projection gives, and the depth
 // there, which must be the sample's own distance (a box in the wrong place shows another surface).
-inline void check_sample(const image& img, const eye_setup& e, const sample& p)
+inline void check_sample(const eye_image& img, const eye_setup& e, const sample& p)
 {
     SCOPED_TRACE(p.what);
     double col, row;

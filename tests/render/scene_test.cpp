@@ -8,16 +8,16 @@
 #include <functional>
 #include <vector>
 
-#include "gl_window.h"
+#include "support/gl_environment.h"
 #include "render/scene.h"
 #include "texture/texture.h"
 
 namespace {
 
+const testing::Environment* const gl_env = testing::AddGlobalTestEnvironment(new gl_environment);
+
 class Scene : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_NE(open_gl_window(64, 64, SDL_WINDOW_HIDDEN), nullptr); }
-
     void SetUp() override
     {
         // The fixed state that set-up enables once and the scene expects.

@@ -1,6 +1,8 @@
 // The shared set-up of the runtime tests: the runtime loaded once, an OpenGL window, the clock hook.
 #include "runtime_fixture.h"
 
+#include "support/gl_environment.h"
+
 #include <GL/glew.h>
 #include <SDL.h>
 #include <dlfcn.h>
@@ -86,20 +88,16 @@ void eye_textures(unsigned int name, int size, ovrGLTexture tex[2])
 
 // The runtime loaded by the client layer from the build's run folder, on a stepped clock so no frame
 // end sleeps, with a hidden window whose OpenGL context stays current for the whole run.
-class runtime_environment : public testing::Environment {
+class runtime_environment : public gl_environment {
 public:
+    runtime_environment() : gl_environment(64, 64, SDL_WINDOW_HIDDEN, "runtime test") {}
     void SetUp() override
     {
         for (int i = 0; runtime_settings[i]; i++)
             unsetenv(runtime_settings[i]);
         setenv("VIREO_RUNTIME", RUNTIME_PATH, 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("runtime test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        glewExperimental = GL_TRUE;
-        ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
+        gl_environment::SetUp();
+        ASSERT_NE(window(), nullptr);
         ASSERT_TRUE(ovr_Initialize(nullptr));
         // Held for the whole run, so that a test's shutdown and fresh start keep the stepped clock.
         ASSERT_NE(dlopen(RUNTIME_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
@@ -108,14 +106,8 @@ public:
     void TearDown() override
     {
         ovr_Shutdown();
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl_environment::TearDown();
     }
-
-private:
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
 };
 
 static testing::Environment* const env = testing::AddGlobalTestEnvironment(new runtime_environment);

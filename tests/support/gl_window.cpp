@@ -4,14 +4,14 @@
 #include <GL/glew.h>
 #include <stdio.h>
 
-bool gl_window_open(gl_window& w, int width, int height)
+bool gl_window_open(gl_window& w, int width, int height, Uint32 flags, const char* title)
 {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "gl_window: SDL_Init: %s\n", SDL_GetError());
         return false;
     }
-    w.win = SDL_CreateWindow("gl test", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    w.win = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_OPENGL | flags);
     if (w.win)
         w.ctx = SDL_GL_CreateContext(w.win);
     if (!w.ctx) {
@@ -21,8 +21,7 @@ bool gl_window_open(gl_window& w, int width, int height)
     }
     glewExperimental = GL_TRUE;
     GLenum status = glewInit();
-    // GLEW reports a missing GLX extension list on some drivers although the entry points load.
-    if (status != GLEW_OK && !glGenFramebuffers) {
+    if (status != GLEW_OK && !(status == GLEW_ERROR_NO_GLX_DISPLAY && glGenFramebuffers)) {
         fprintf(stderr, "gl_window: glewInit: %s\n", (const char*)glewGetErrorString(status));
         gl_window_close(w);
         return false;

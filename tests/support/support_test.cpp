@@ -24,6 +24,19 @@ bool has_line(const std::string& text, const std::string& line)
     return false;
 }
 
+// Children are kept from the settings by their prefix: every name in the runtime's table has it.
+TEST(ChildEnvironment, EverySettingOfTheTableHasThePrefixThatIsDropped)
+{
+#define SETTING(id, name, ...) name,
+    const char* const names[] = {
+#include "settings_table.h"
+    };
+#undef SETTING
+    ASSERT_GT(sizeof names / sizeof *names, 5u);
+    for (const char* name : names)
+        EXPECT_EQ(std::string(name).compare(0, 6, "VIREO_"), 0) << name;
+}
+
 // A setting in the developer's shell must not reach the program under test unless the test sets it.
 TEST(ChildEnvironment, DropsSettingsKeepsTheRestAndAppliesChanges)
 {

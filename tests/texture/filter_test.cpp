@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "support/brightness_ramp.h"
 #include "texture/texture.h"
 
 // The pass as the per-byte loop reads: float, multiply in single precision, truncate, low 8 bits.
@@ -79,8 +80,8 @@ TEST(FilterPixels, WorksInPlace)
     }
 }
 
-// Filter from the first frame of the process: its factor is its own and cannot be reset, so this
-// is the only test here that calls it.
+// Filter through one whole cycle of its factor, from the ramp's start (where the test first brings
+// it: the factor is Filter's own and cannot be set).
 TEST(Filter, FactorAtTheFramesWhereSinglePrecisionShows)
 {
     struct frame_case {
@@ -113,6 +114,7 @@ TEST(Filter, FactorAtTheFramesWhereSinglePrecisionShows)
         working[i * 4 + 3] = (uint8_t)(200 + i);  // the loader's value, kept through every frame
     }
 
+    ASSERT_TRUE(rewind_brightness_ramp());
     int frame = 0;
     for (const frame_case& c : cases) {
         while (frame < c.frame) {

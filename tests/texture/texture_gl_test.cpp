@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/brightness_ramp.h"
+#include "support/gl_environment.h"
 #include "texture/bmp_fixture.h"
 #include "texture/texture.h"
 
@@ -28,25 +30,14 @@ extern "C" SDL_RWops* SDL_RWFromFile(const char* file, const char* mode)
     return sdl_open(file, mode);
 }
 
-static SDL_Window* window;
-static SDL_GLContext context;
 static std::string folder, start_folder;
+
+static const testing::Environment* const gl_env = testing::AddGlobalTestEnvironment(new gl_environment);
 
 class TextureGL : public testing::Test {
 protected:
-    // One window and context for every suite of the process: bringing SDL's video down and up
-    // again between suites leaves GLEW without a current GLX display now and then.
     static void SetUpTestSuite()
     {
-        if (!context) {
-            ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-            window = SDL_CreateWindow("texture test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-            ASSERT_NE(window, nullptr) << SDL_GetError();
-            context = SDL_GL_CreateContext(window);
-            ASSERT_NE(context, nullptr) << SDL_GetError();
-            glewExperimental = 1;
-            ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
-        }
         char tmpl[] = "/tmp/vireo-texture-gl-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         folder = tmpl;
@@ -125,14 +116,15 @@ TEST_P(TextureCreation, HoldsTheBitmapAsLoaded)
 INSTANTIATE_TEST_SUITE_P(Depths, TextureCreation, testing::Values(32, 24, 8),
                          [](const testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "bit"; });
 
-// The first two frames of the process, factors 1.0 and 1.01 (the only test here that runs a frame):
-// red and blue exchanged, and from the second frame on the brightness ramp in the uploaded bytes.
+// The first two frames of a brightness cycle, factors 1.0 and 1.01: red and blue exchanged, and
+// from the second frame on the brightness ramp in the uploaded bytes.
 TEST_F(TextureGL, EachFrameUploadsTheWorkingSurfaceRedBlueExchanged)
 {
     const int w = 5, h = 3;
     ASSERT_TRUE(write_file("tex.bmp", make_bmp(w, h, 32)));
     load_surfaces();
     ASSERT_TRUE(texture1 && surface);
+    ASSERT_TRUE(rewind_brightness_ramp());
 
     for (float factor : {1.0f, 1.01f}) {
         update_surfaces();
