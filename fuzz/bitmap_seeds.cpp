@@ -2,6 +2,8 @@
 // damaged files that show where its checks and the program's must hold.
 #include "bitmap_seeds.h"
 
+#include "bmp_writer.h"
+
 namespace {
 
 enum : uint32_t { RGB = 0, RLE8 = 1, RLE4 = 2, BITFIELDS = 3 };
@@ -19,36 +21,11 @@ struct layout {
     bool top_down = false;
 };
 
-void put16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(v & 0xff);
-    b.push_back((v >> 8) & 0xff);
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    put16(b, v & 0xffff);
-    put16(b, v >> 16);
-}
-
-// Overwrites a field in place; a field past the end grows the file (and keeps the compiler from
-// guessing at the size of a copied vector).
-void set32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    if (b.size() < at + 4)
-        b.resize(at + 4);
-    uint8_t* p = b.data() + at;
-    for (int i = 0; i < 4; i++)
-        p[i] = (v >> (8 * i)) & 0xff;
-}
-
-uint32_t row_bytes(int w, int bpp) { return (uint32_t)(w * bpp + 31) / 32 * 4; }
-
 // Uncompressed rows with padding, each byte distinct enough that a misplaced row shows.
 std::vector<uint8_t> plain_rows(int w, int h, int bpp)
 {
     std::vector<uint8_t> rows;
-    uint32_t used = (uint32_t)(w * bpp + 7) / 8, row = row_bytes(w, bpp);
+    uint32_t used = (uint32_t)(w * bpp + 7) / 8, row = bmp_row_bytes(w, bpp);
     for (int y = 0; y < h; y++)
         for (uint32_t i = 0; i < row; i++)
             rows.push_back(i < used ? (uint8_t)(37 * y + 11 * i + 5) : 0);
@@ -64,38 +41,30 @@ std::vector<uint8_t> bmp(const layout& l, const std::vector<uint8_t>& data)
     uint32_t offset = 14 + l.header + (masks_after_header ? 12 : 0) + palette;
 
     std::vector<uint8_t> b;
-    put16(b, 0x4d42);  // "BM"
-    put32(b, offset + (uint32_t)data.size());
-    put32(b, 0);
-    put32(b, offset);
-    put32(b, l.header);
     if (core) {
-        put16(b, l.w);
-        put16(b, l.h);
-        put16(b, 1);
-        put16(b, l.bpp);
+        put_le16(b, 0x4d42);  // "BM"
+        put_le32(b, offset + (uint32_t)data.size());
+        put_le32(b, 0);
+        put_le32(b, offset);
+        put_le32(b, l.header);
+        put_le16(b, l.w);
+        put_le16(b, l.h);
+        put_le16(b, 1);
+        put_le16(b, l.bpp);
     } else {
-        put32(b, l.w);
-        put32(b, l.top_down ? -l.h : l.h);
-        put16(b, 1);
-        put16(b, l.bpp);
-        put32(b, l.compression);
-        put32(b, (uint32_t)data.size());
-        put32(b, 2835);
-        put32(b, 2835);
-        put32(b, l.colours);
-        put32(b, 0);
+        put_bmp_headers(b, {l.w, l.top_down ? -l.h : l.h, l.bpp, l.compression, l.header, offset,
+                            (uint32_t)data.size(), (uint32_t)l.colours});
         if (masks_after_header)
             for (int i = 0; i < 3; i++)
-                put32(b, l.masks[i]);
+                put_le32(b, l.masks[i]);
         if (l.header >= 108) {
             for (int i = 0; i < 4; i++)
-                put32(b, i < (int)l.masks.size() ? l.masks[i] : 0);
-            put32(b, 0x73524742);  // "sRGB" colour space
+                put_le32(b, i < (int)l.masks.size() ? l.masks[i] : 0);
+            put_le32(b, 0x73524742);  // "sRGB" colour space
             b.resize(b.size() + 36 + 12);  // end points and gamma, unused for sRGB
         }
         if (l.header >= 124) {
-            put32(b, 4);  // rendering intent
+            put_le32(b, 4);  // rendering intent
             b.resize(b.size() + 12);  // no colour profile
         }
     }
@@ -162,22 +131,22 @@ std::vector<bitmap_seed> bitmap_seeds()
     std::vector<uint8_t> rle_overrun = {200, 7, 0, 2, 100, 100, 3, 9, 0, 1};
 
     std::vector<uint8_t> huge = cut(good32, 54), too_wide = huge, negative_width = huge, zero_height = huge;
-    set32(huge, 18, 16384);
-    set32(huge, 22, 16384);
-    set32(too_wide, 18, 70000);
-    set32(too_wide, 22, 1);
-    set32(negative_width, 18, (uint32_t)-4);
-    set32(zero_height, 22, 0);
+    set_le32(huge, 18, 16384);
+    set_le32(huge, 22, 16384);
+    set_le32(too_wide, 18, 70000);
+    set_le32(too_wide, 22, 1);
+    set_le32(negative_width, 18, (uint32_t)-4);
+    set_le32(zero_height, 22, 0);
     std::vector<uint8_t> header_beyond_file = good32, offset_beyond_file = good32, no_depth = good32;
-    set32(header_beyond_file, 14, 0x7fffffff);
-    set32(offset_beyond_file, 10, 1u << 30);
+    set_le32(header_beyond_file, 14, 0x7fffffff);
+    set_le32(offset_beyond_file, 10, 1u << 30);
     no_depth[28] = 0;
 
     // A 200-byte info header of which the loader knows the first 40: the rest must be skipped.
     std::vector<uint8_t> long_header = cut(good32, 54);
-    set32(long_header, 14, 200);
+    set_le32(long_header, 14, 200);
     long_header.resize(14 + 200);
-    set32(long_header, 10, 14 + 200);
+    set_le32(long_header, 10, 14 + 200);
     std::vector<uint8_t> rows32 = plain_rows(4, 3, 32);
     long_header.insert(long_header.end(), rows32.begin(), rows32.end());
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bitmap_seeds.h"
+#include "bmp_writer.h"
 
 int main(int argc, char** argv)
 {
@@ -13,8 +14,7 @@ int main(int argc, char** argv)
     }
     for (const bitmap_seed& seed : bitmap_seeds()) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".bmp";
-        FILE* f = fopen(path.c_str(), "wb");
-        if (!f || fwrite(seed.bytes.data(), 1, seed.bytes.size(), f) != seed.bytes.size() || fclose(f) != 0) {
+        if (!write_file(path, seed.bytes)) {
             perror(path.c_str());
             return 1;
         }

@@ -7,37 +7,7 @@
 
 #include <vector>
 
-static void put16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(v & 0xff);
-    b.push_back((v >> 8) & 0xff);
-}
-
-static void put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    put16(b, v & 0xffff);
-    put16(b, v >> 16);
-}
-
-static void put_header(std::vector<uint8_t>& b, int size)
-{
-    const uint32_t pixel_bytes = (uint32_t)size * size * 4;
-    put16(b, 0x4d42);  // "BM"
-    put32(b, 54 + pixel_bytes);
-    put32(b, 0);
-    put32(b, 54);  // pixel data offset
-    put32(b, 40);  // info header size
-    put32(b, size);
-    put32(b, size);  // positive height: rows bottom-up
-    put16(b, 1);
-    put16(b, 32);
-    put32(b, 0);  // uncompressed
-    put32(b, pixel_bytes);
-    put32(b, 2835);  // 72 dots per inch
-    put32(b, 2835);
-    put32(b, 0);
-    put32(b, 0);
-}
+#include "bmp_writer.h"
 
 // Brightness 0 to 1 within a tile, by the tile's gradient direction; u and v run 0 to 1.
 static double gradient(int direction, double u, double v)
@@ -61,8 +31,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const int size = 512, tile = 64;
+    const uint32_t pixel_bytes = (uint32_t)size * size * 4;
     std::vector<uint8_t> bmp;
-    put_header(bmp, size);
+    put_bmp_headers(bmp, {size, size, 32, 0, 40, 54, pixel_bytes, 0});  // uncompressed, rows bottom-up
 
     // Neighbouring tiles differ in hue and direction; a black line parts the tiles.
     static const uint8_t hue[8][3] = {{255, 90, 60},   {80, 200, 255},  {255, 220, 80}, {120, 255, 120},
@@ -78,8 +49,7 @@ int main(int argc, char** argv)
             bmp.push_back(255);
         }
 
-    FILE* f = fopen(argv[1], "wb");
-    if (!f || fwrite(bmp.data(), 1, bmp.size(), f) != bmp.size() || fclose(f) != 0) {
+    if (!write_file(argv[1], bmp)) {
         perror(argv[1]);
         return 1;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap_seeds.h"
+#include "bmp_writer.h"
 #include "support/process.h"
 #include "support/xwin.h"
 
@@ -41,12 +42,6 @@ std::vector<uint8_t> seed(const std::string& name)
             return s.bytes;
     ADD_FAILURE() << "no seed " << name;
     return {};
-}
-
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    return f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && fclose(f) == 0;
 }
 
 struct shutdown_case {

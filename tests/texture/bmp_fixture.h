@@ -5,10 +5,10 @@
 #define VIREO_TESTS_BMP_FIXTURE_H
 
 #include <stdint.h>
-#include <stdio.h>
 
-#include <string>
 #include <vector>
+
+#include "bmp_writer.h"
 
 struct fixture_rgb {
     uint8_t r, g, b;
@@ -34,50 +34,6 @@ inline uint8_t fixture_alpha(int x, int y)
     return (uint8_t)(31 * x + 57 * y + 3);
 }
 
-inline void put_le16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(v & 0xff);
-    b.push_back((v >> 8) & 0xff);
-}
-
-inline void put_le32(std::vector<uint8_t>& b, uint32_t v)
-{
-    put_le16(b, v & 0xffff);
-    put_le16(b, v >> 16);
-}
-
-inline void set_le32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b[at + i] = (v >> (8 * i)) & 0xff;
-}
-
-// The file header and the first 40 bytes of an info header of `info_size` bytes, for pixel data
-// of data_size bytes starting at byte `offset`.
-struct bmp_headers {
-    int w, h, bpp;
-    uint32_t compression, info_size, offset, data_size, colours;
-};
-
-inline void put_bmp_headers(std::vector<uint8_t>& b, const bmp_headers& f)
-{
-    put_le16(b, 0x4d42);  // "BM"
-    put_le32(b, f.offset + f.data_size);
-    put_le32(b, 0);
-    put_le32(b, f.offset);
-    put_le32(b, f.info_size);
-    put_le32(b, f.w);
-    put_le32(b, f.h);
-    put_le16(b, 1);
-    put_le16(b, f.bpp);
-    put_le32(b, f.compression);
-    put_le32(b, f.data_size);
-    put_le32(b, 2835);
-    put_le32(b, 2835);
-    put_le32(b, f.colours);
-    put_le32(b, 0);
-}
-
 // Header field offsets that tests rewrite.
 enum { BMP_WIDTH_AT = 18, BMP_HEIGHT_AT = 22, BMP_BPP_AT = 28 };
 inline const size_t BMP_PIXELS_AT = 54;  // for every depth but 8, which has a palette first
@@ -86,7 +42,7 @@ inline const size_t BMP_PIXELS_AT = 54;  // for every depth but 8, which has a p
 inline std::vector<uint8_t> make_bmp(int w, int h, int bpp, bool top_down = false)
 {
     const int colours = bpp == 8 ? 256 : 0;
-    const uint32_t row = (uint32_t)(w * bpp + 31) / 32 * 4;
+    const uint32_t row = bmp_row_bytes(w, bpp);
     const uint32_t offset = 54 + colours * 4;
     std::vector<uint8_t> b;
     put_bmp_headers(b, {w, top_down ? -h : h, bpp, 0, 40, offset, row * h, (uint32_t)colours});
@@ -204,16 +160,6 @@ inline std::vector<uint8_t> make_rle_bmp(int w, int h, int bpp, const std::vecto
     }
     b.insert(b.end(), data.begin(), data.end());
     return b;
-}
-
-inline bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    // An empty vector has no data() to hand to fwrite.
-    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
 }
 
 #endif

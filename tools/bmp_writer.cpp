@@ -1,0 +1,55 @@
+// BMP fields and headers.
+#include "bmp_writer.h"
+
+#include <stdio.h>
+
+void put_le16(std::vector<uint8_t>& b, uint32_t v)
+{
+    b.push_back(v & 0xff);
+    b.push_back((v >> 8) & 0xff);
+}
+
+void put_le32(std::vector<uint8_t>& b, uint32_t v)
+{
+    put_le16(b, v & 0xffff);
+    put_le16(b, v >> 16);
+}
+
+void set_le32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    if (b.size() < at + 4)
+        b.resize(at + 4);
+    for (int i = 0; i < 4; i++)
+        b[at + i] = (v >> (8 * i)) & 0xff;
+}
+
+uint32_t bmp_row_bytes(int w, int bpp) { return ((uint32_t)w * (uint32_t)bpp + 31) / 32 * 4; }
+
+void put_bmp_headers(std::vector<uint8_t>& b, const bmp_headers& f)
+{
+    put_le16(b, 0x4d42);  // "BM"
+    put_le32(b, f.offset + f.data_size);
+    put_le32(b, 0);
+    put_le32(b, f.offset);
+    put_le32(b, f.info_size);
+    put_le32(b, (uint32_t)f.w);
+    put_le32(b, (uint32_t)f.h);
+    put_le16(b, 1);  // planes
+    put_le16(b, (uint32_t)f.bpp);
+    put_le32(b, f.compression);
+    put_le32(b, f.data_size);
+    put_le32(b, 2835);  // 72 dots per inch
+    put_le32(b, 2835);
+    put_le32(b, f.colours);
+    put_le32(b, 0);  // every colour important
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    // An empty vector has no data() to hand to fwrite.
+    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
