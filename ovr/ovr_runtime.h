@@ -42,6 +42,12 @@ VIREO_RUNTIME_EXPORT const vireo_runtime* vireo_runtime_get(unsigned int version
 VIREO_RUNTIME_EXPORT void vireo_runtime_clock_step(double dt);
 #define VIREO_RUNTIME_CLOCK_STEP "vireo_runtime_clock_step"
 
+// Exported by the project's own runtime, for tests (VIREO_RUNTIME_OPENHMD_DEVICE): the OpenHMD
+// device (an ohmd_device pointer) that an HMD of the openhmd kind reads its pose from, so that a
+// test can feed OpenHMD's External Device with sensor samples; null for any other HMD.
+VIREO_RUNTIME_EXPORT void* vireo_runtime_openhmd_device(ovrHmd hmd);
+#define VIREO_RUNTIME_OPENHMD_DEVICE "vireo_runtime_openhmd_device"
+
 // Environment variable naming a runtime library to load instead of the one beside the program.
 #define VIREO_RUNTIME_ENV "VIREO_RUNTIME"
 // File name of the runtime library in the program's own folder.

@@ -38,6 +38,9 @@ struct device_kind {
 // The virtual debug HMD, which ovrHmd_CreateDebug builds (virtual_hmd.cpp).
 extern const device_kind virtual_device;
 
+// Real headsets through OpenHMD, when its library is installed (openhmd_device.cpp).
+extern const device_kind openhmd_device;
+
 // Opens the index-th real HMD, counting across the real kinds in the order VIREO_DEVICES gives
 // (unset: every kind built in, in the order of the list); false when none is there. A word of
 // VIREO_DEVICES that names no kind built in is refused with one line and every kind is asked.

@@ -23,6 +23,7 @@ struct openhmd_headset {
     lens_model lens;
     unsigned replaced;        // openhmd_bad_* bits of the figures not used
     bool positional;          // the device tracks position too
+    std::string display_name; // the headset's monitor, once found
 };
 
 // Opens the index-th headset OpenHMD lists (counting real headsets only). Null when OpenHMD or
@@ -35,5 +36,10 @@ void openhmd_close(openhmd_headset* h);
 // The device's pose now, in the world frame (y up, looking along -z); the position stays at the
 // origin unless the device tracks it.
 ovrPosef openhmd_read_pose(openhmd_headset& h);
+
+struct hmd_record;
+
+// The OpenHMD device an HMD of the openhmd kind reads; null for any other HMD.
+ohmd_device* openhmd_device_of(const hmd_record& h);
 
 #endif

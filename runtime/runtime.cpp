@@ -15,6 +15,7 @@
 #include "distortion.h"
 #include "frame.h"
 #include "hmd_record.h"
+#include "openhmd_headset.h"
 #include "ovr_runtime.h"
 #include "profile.h"
 #include "settings.h"
@@ -281,4 +282,10 @@ const vireo_runtime* vireo_runtime_get(unsigned int version)
 }
 
 void vireo_runtime_clock_step(double dt) { clock_step(dt); }
+
+void* vireo_runtime_openhmd_device(ovrHmd hmd)
+{
+    hmd_record* h = record_of(hmd);
+    return h ? openhmd_device_of(*h) : nullptr;
+}
 }

@@ -92,8 +92,10 @@ static bool takes(const setting_row& r, const char* text, double* number)
         return strcmp(text, "still") == 0 || strcmp(text, "mouse") == 0 || strcmp(text, "scripted") == 0 ||
                strncmp(text, "replay:", 7) == 0;
     case setting_type::device_list:  // its words are checked against the kinds built in (devices.cpp)
-    case setting_type::path:
+    case setting_type::text:
         return true;
+    case setting_type::path:  // a relative one would depend on the folder the program runs in
+        return text[0] == '/';
     }
     return false;
 }

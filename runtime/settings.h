@@ -13,7 +13,7 @@ enum setting_id {
     setting_count
 };
 
-enum class setting_type { flag, number, on_off, head_source, device_list, path };
+enum class setting_type { flag, number, on_off, head_source, device_list, path, text };
 enum class setting_when { hmd_creation, client };
 
 struct setting_row {

@@ -2,7 +2,7 @@
 //   SETTING(id, name, type, what, lo, hi, values, default, when)
 // id        the name in code (setting_<id>)
 // type      flag (0 or 1), number (a plain decimal from lo to hi, in the unit `values`), on_off,
-//           head_source, device_list (comma-separated kind names), path
+//           head_source, device_list (comma-separated kind names), path (absolute), text
 // what      what a refused value is not, in the line that refuses it
 // values    the values it takes (the unit, for a number), in that line and in the README
 // default   what holds when it is unset, empty or refused
@@ -25,5 +25,12 @@ SETTING(distortion, "VIREO_DISTORTION", on_off, "a distortion setting", 0, 0, "o
 SETTING(clock_step, "VIREO_CLOCK_STEP", number, "a plausible clock step", 0.0001, 1, "seconds", "real time",
         hmd_creation)
 SETTING(devices, "VIREO_DEVICES", device_list, "a device kind", 0, 0, "device kinds", "every kind", hmd_creation)
+SETTING(openhmd_library, "VIREO_OPENHMD_LIBRARY", path, "an absolute path", 0, 0, "absolute path",
+        "libopenhmd.so.0 from the system's libraries", hmd_creation)
+SETTING(openhmd_display, "VIREO_OPENHMD_DISPLAY", text, "a display", 0, 0, "SDL display index or output name",
+        "the first display besides the primary of the headset's resolution", hmd_creation)
+SETTING(openhmd_print, "VIREO_OPENHMD_PRINT", flag, "a switch", 0, 0, "0 or 1", "0", hmd_creation)
+SETTING(openhmd_test_device, "VIREO_OPENHMD_TEST_DEVICE", text, "a device", 0, 0,
+        "for tests: the product name of one of OpenHMD's own devices", "none of them", hmd_creation)
 SETTING(runtime, "VIREO_RUNTIME", path, "an absolute path", 0, 0, "absolute path", "the runtime beside the program",
         client)

@@ -32,3 +32,20 @@ bool focus_and_press(const std::vector<std::string>& keys)
     }
     return true;
 }
+
+run_result run_to_escape(const child_setup& setup)
+{
+    child c;
+    run_result r = {-2000, false, "", ""};
+    if (!child_start(c, setup)) {
+        ADD_FAILURE() << "could not start the program";
+        return r;
+    }
+    if (!focus_and_press({"Escape"}))
+        ADD_FAILURE() << "stderr:\n" << child_stderr(c);
+    child_wait(c, 20);
+    r = {child_exit_code(c), c.timed_out, child_stdout(c), child_stderr(c)};
+    child_release(c);
+    return r;
+}
+

@@ -15,4 +15,8 @@ child_setup vireo_setup(const std::vector<std::string>& extra_env = {}, const st
 // the test's failure output, when any step fails.
 bool focus_and_press(const std::vector<std::string>& keys);
 
+// Starts the program, presses Escape in its window, and gives how it ended. A key pressed before
+// the loop runs waits in the queue for its first pass.
+run_result run_to_escape(const child_setup& setup);
+
 #endif

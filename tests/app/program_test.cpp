@@ -12,24 +12,6 @@ namespace {
 
 const char device_error[] = "Error could not create device..\n";
 
-// Starts the program, presses Escape in its window, and gives how it ended. A key pressed before
-// the loop runs waits in the queue for its first pass.
-run_result run_to_escape(const std::vector<std::string>& args = {})
-{
-    child c;
-    run_result r = {-2000, false, "", ""};
-    if (!child_start(c, vireo_setup({}, args))) {
-        ADD_FAILURE() << "could not start the program";
-        return r;
-    }
-    if (!focus_and_press({"Escape"}))
-        ADD_FAILURE() << "stderr:\n" << child_stderr(c);
-    child_wait(c, 20);
-    r = {child_exit_code(c), c.timed_out, child_stdout(c), child_stderr(c)};
-    child_release(c);
-    return r;
-}
-
 // The four lines of a normal start, in order, and nothing else.
 void expect_normal_start(const run_result& r)
 {
@@ -53,7 +35,7 @@ void expect_normal_start(const run_result& r)
 
 TEST(Program, NormalStartPrintsFourLinesAndEscapeEndsWithStatusZero)
 {
-    run_result r = run_to_escape();
+    run_result r = run_to_escape(vireo_setup());
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.code, 0);
     expect_normal_start(r);
@@ -61,7 +43,7 @@ TEST(Program, NormalStartPrintsFourLinesAndEscapeEndsWithStatusZero)
 
 TEST(Program, ArgumentsChangeNothing)
 {
-    run_result r = run_to_escape({"--help", "-v", "tex.bmp", "", "--width=640"});
+    run_result r = run_to_escape(vireo_setup({}, {"--help", "-v", "tex.bmp", "", "--width=640"}));
     EXPECT_EQ(r.code, 0);
     expect_normal_start(r);
 

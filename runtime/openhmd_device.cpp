@@ -1,0 +1,101 @@
+// Real headsets through OpenHMD, as a kind of HMD: OpenHMD gives the panel, the lenses and the
+// head's orientation; the headset's panel is a monitor of the X desktop, so the frame is presented
+// by moving the program's window onto that monitor, full screen. One window and one OpenGL
+// context: a window of the runtime's own would need a second context sharing the program's eye
+// textures, a switch of contexts and a synchronisation between them every frame, and a second
+// swap held by vertical sync.
+#include <SDL.h>
+#include <stdio.h>
+
+#include "device.h"
+#include "hmd_record.h"
+#include "openhmd_display.h"
+#include "openhmd_headset.h"
+#include "settings.h"
+
+// The rate frames are timed for while the headset's monitor is not found: the common desktop rate.
+static const double fallback_refresh_hz = 60;
+
+static openhmd_headset* headset_of(const hmd_record& h) { return static_cast<openhmd_headset*>(h.device); }
+
+// The headset's monitor now, or -1 (why: the reason, to end a line).
+static int find_monitor(const hmd_record& h, std::vector<desktop_display>& displays, std::string& why)
+{
+    displays = desktop_displays();
+    return headset_display(displays, h.desc.Resolution, setting_text(h.settings, setting_openhmd_display), why);
+}
+
+// The descriptor names the monitor when it is there already (the program may place its window by it).
+static void describe_monitor(hmd_record& h)
+{
+    std::vector<desktop_display> displays;
+    std::string why;
+    int i = find_monitor(h, displays, why);
+    openhmd_headset& hs = *headset_of(h);
+    h.refresh_hz = fallback_refresh_hz;
+    if (i < 0)
+        return;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(i, &mode) == 0 && mode.refresh_rate > 0)
+        h.refresh_hz = mode.refresh_rate;
+    hs.display_name = displays[i].name;
+    h.desc.DisplayDeviceName = hs.display_name.c_str();
+    h.desc.DisplayId = i;
+    h.desc.WindowsPos = ovrVector2i{displays[i].bounds.x, displays[i].bounds.y};
+}
+
+static bool open_openhmd(hmd_record& h, int index)
+{
+    openhmd_options options = {setting_text(h.settings, setting_openhmd_library),
+                               setting_text(h.settings, setting_openhmd_test_device),
+                               setting_on(h.settings, setting_openhmd_print)};
+    openhmd_headset* hs = openhmd_open(index, options);
+    if (!hs)
+        return false;
+    h.device = hs;
+    h.lens = hs->lens;
+    openhmd_describe(&h.desc, hs->lens, hs->positional);
+    h.desc.Manufacturer = hs->manufacturer.c_str();
+    h.desc.ProductName = hs->product.c_str();
+    describe_monitor(h);
+    return true;
+}
+
+static void close_openhmd(hmd_record& h)
+{
+    openhmd_close(headset_of(h));
+    h.device = nullptr;
+}
+
+static ovrPosef read_openhmd(hmd_record& h, double) { return openhmd_read_pose(*headset_of(h)); }
+
+// Without the monitor the frame still shows, in the program's window where it is: configuring
+// succeeds either way.
+static bool configure_openhmd(hmd_record& h, const ovrRenderAPIConfig&, const ovrFovPort*)
+{
+    const char* elsewhere = "; the headset's frame shows in the program's window";
+    std::vector<desktop_display> displays;
+    std::string why;
+    int i = find_monitor(h, displays, why);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (i < 0) {
+        fprintf(stderr, "OpenHMD: %s%s (%s names the headset's display)\n", why.c_str(), elsewhere,
+                settings_table[setting_openhmd_display].name);
+        return true;
+    }
+    if (!window)
+        fprintf(stderr, "OpenHMD: no window is current to show the frame on display %d\n", i);
+    else if (!show_on_display(window, displays[i], why))
+        fprintf(stderr, "OpenHMD: cannot fill display %d (%s) with the window: %s%s\n", i, displays[i].name.c_str(),
+                why.c_str(), elsewhere);
+    return true;
+}
+
+const device_kind openhmd_device = {
+    "openhmd", open_openhmd, close_openhmd, read_openhmd, configure_openhmd, nullptr, nullptr, nullptr, nullptr,
+};
+
+ohmd_device* openhmd_device_of(const hmd_record& h)
+{
+    return h.kind == &openhmd_device && h.device ? headset_of(h)->device : nullptr;
+}

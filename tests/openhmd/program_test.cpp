@@ -1,0 +1,93 @@
+// The built program with real headsets through OpenHMD, driven by real key events: OpenHMD's null
+// HMD and the stand-in headset are found, initialised and run in extended-desktop mode (on a
+// display without the headset's monitor, in the program's window after one line); a headset that
+// refuses to open and broken libraries give one line each and the virtual HMD, as without a headset.
+#include <gtest/gtest.h>
+
+#include "app/app_run.h"
+#include "support/process.h"
+
+namespace {
+
+const std::string bin = VIREO_TEST_BIN;
+const char device_error[] = "Error could not create device..\n";
+const char no_monitor_tail[] =
+    " (the displays: 0 screen 1920x1080); the headset's frame shows in the program's window "
+    "(VIREO_OPENHMD_DISPLAY names the headset's display)\n";
+
+struct start_case {
+    const char* name;
+    std::vector<std::string> env;
+    const char* hmd_line;  // the "initialized HMD: " line
+    const char* mode_line;
+    std::string err;       // all of standard error
+};
+
+TEST(OpenhmdProgram, StartsWithTheHeadsetOrFallsBack)
+{
+    const std::string virtual_line = "initialized HMD: Vireo - Vireo Virtual HMD";
+    const start_case cases[] = {
+        {"OpenHMD's null HMD",
+         {"VIREO_OPENHMD_TEST_DEVICE=HMD Null Device"},
+         "initialized HMD: OpenHMD - HMD Null Device",
+         "running in \"extended desktop\" mode",
+         std::string("OpenHMD: no display besides the first is 1280x800") + no_monitor_tail},
+        {"a connected headset",
+         {"VIREO_OPENHMD_LIBRARY=" + bin + "/openhmd_standin/libopenhmd.so.0"},
+         "initialized HMD: Vireo Test Optics - Stand-in Headset",
+         "running in \"extended desktop\" mode",
+         std::string("OpenHMD: no display besides the first is 2160x1200") + no_monitor_tail},
+        {"a headset without permission",
+         {"VIREO_OPENHMD_LIBRARY=" + bin + "/openhmd_refusing/libopenhmd.so.0"},
+         virtual_line.c_str(),
+         "running in \"direct-hmd\" mode",
+         "OpenHMD: cannot open the headset Vireo Test Optics - Stand-in Headset (0003:0004:00): Could not open "
+         "0003:0004:00. Check your permissions; to allow it, install the udev rules of the xr-hardware package, "
+         "then unplug the headset and plug it in again\n" +
+             std::string(device_error)},
+        {"a library without OpenHMD's functions",
+         {"VIREO_OPENHMD_LIBRARY=" + bin + "/libopenhmd_no_functions.so"},
+         virtual_line.c_str(),
+         "running in \"direct-hmd\" mode",
+         "OpenHMD: " + bin + "/libopenhmd_no_functions.so has no function ohmd_ctx_destroy; no headset is offered "
+                             "through it\n" + device_error},
+    };
+    for (const start_case& c : cases) {
+        run_result r = run_to_escape(vireo_setup(c.env));
+        EXPECT_EQ(r.code, 0) << c.name << "\n" << r.err;
+        std::vector<std::string> lines = split_lines(r.out);
+        ASSERT_EQ(lines.size(), 4u) << c.name << "\n" << r.out;
+        EXPECT_EQ(lines[1], c.hmd_line) << c.name;
+        EXPECT_EQ(lines[3], c.mode_line) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+}
+
+// A library that cannot be loaded at all: the named one gets a line; the program runs on.
+TEST(OpenhmdProgram, MissingLibrary)
+{
+    run_result r = run_to_escape(vireo_setup({"VIREO_OPENHMD_LIBRARY=/nonexistent/libopenhmd.so.0"}));
+    EXPECT_EQ(r.code, 0);
+    std::vector<std::string> err = split_lines(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_EQ(err[0].rfind("OpenHMD: cannot load /nonexistent/libopenhmd.so.0: ", 0), 0u) << err[0];
+    EXPECT_EQ(err[1] + "\n", device_error);
+}
+
+// The figures on request, for users who tune or report a device.
+TEST(OpenhmdProgram, PrintsTheFiguresOnRequest)
+{
+    run_result r = run_to_escape(vireo_setup({"VIREO_OPENHMD_LIBRARY=" + bin + "/openhmd_standin/libopenhmd.so.0",
+                                              "VIREO_OPENHMD_PRINT=1"}));
+    EXPECT_EQ(r.code, 0);
+    std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_GE(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[1], "OpenHMD headset: Vireo Test Optics - Stand-in Headset (0003:0004:00), tracks orientation "
+                        "and position");
+    EXPECT_NE(r.out.find("panel 2160x1200 pixels, 0.122 x 0.068 m; lens separation 0.0635 m"), std::string::npos);
+    EXPECT_NE(r.out.find("distortion a b c d 0.08 -0.12 0.2 0.82"), std::string::npos);
+    EXPECT_NE(r.out.find("scale 0.82 +0.2 r -0.12 r^2 +0.08 r^3"), std::string::npos) << "in the runtime's order";
+    EXPECT_NE(r.out.find("initialized HMD: Vireo Test Optics - Stand-in Headset\n"), std::string::npos);
+}
+
+}  // namespace
