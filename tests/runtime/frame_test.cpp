@@ -56,6 +56,34 @@ TEST(FrameTiming, FollowsThePanelsRefreshes)
     ovrHmd_Destroy(hmd);
 }
 
+// On a clock stepped by VIREO_CLOCK_STEP every frame end moves the clock on by the step, whether or
+// not the frame showed anything, and the next frame begins that much later.
+TEST(FrameTiming, ClockStepSettingMovesTheClockOnAtEachFrameEnd)
+{
+    ovrHmd hmd = create_hmd({{"VIREO_CLOCK_STEP", "0.25"}}).hmd;
+    ASSERT_NE(hmd, nullptr);
+    double t0 = created_at(hmd);
+    for (int frame = 0; frame < 3; frame++) {
+        ovrFrameTiming t = ovrHmd_BeginFrame(hmd, 0);
+        EXPECT_NEAR(t.ThisFrameSeconds, t0 + 0.25 * frame, 1e-9) << frame;
+        if (frame > 0) {
+            EXPECT_FLOAT_EQ(t.DeltaSeconds, 0.25f) << frame;
+        }
+        ovrHmd_EndFrame(hmd, nullptr, nullptr);
+    }
+    ovrHmd_Destroy(hmd);
+    // An HMD without the setting leaves the clock where the test's steps put it.
+    hmd = create_hmd().hmd;
+    ASSERT_NE(hmd, nullptr);
+    double t1 = created_at(hmd);
+    EXPECT_NEAR(t1, t0 + 0.75, 1e-9);
+    ovrHmd_BeginFrame(hmd, 0);
+    ovrHmd_EndFrame(hmd, nullptr, nullptr);
+    EXPECT_NEAR(ovrHmd_BeginFrame(hmd, 0).ThisFrameSeconds, t1, 1e-9);
+    ovrHmd_EndFrame(hmd, nullptr, nullptr);
+    ovrHmd_Destroy(hmd);
+}
+
 static float pose_distance(const ovrPosef& a, const ovrPosef& b)
 {
     const float* x = &a.Orientation.x;
