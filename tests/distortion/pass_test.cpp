@@ -16,6 +16,7 @@
 #include "hsw.h"
 #include "lens_fixture.h"
 #include "support/gl_environment.h"
+#include "support/gl_state.h"
 #include "support/image.h"
 
 namespace {
@@ -255,54 +256,6 @@ TEST_F(DistortionPass, WarningPanelStaysPutWhenTimeWarpTurnsTheImage)
     EXPECT_EQ(panel_moved, 0);
 }
 
-// Every piece of state the program could rely on, read back as numbers.
-struct snapshot {
-    std::vector<std::pair<std::string, std::vector<double>>> items;
-    void get(const char* name, GLenum e, int n)
-    {
-        std::vector<double> v(16);
-        glGetDoublev(e, v.data());
-        v.resize(n);
-        items.push_back({name, v});
-    }
-};
-
-snapshot take_snapshot()
-{
-    snapshot s;
-    GLint unit;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
-    for (int u = 0; u < 3; u++) {
-        glActiveTexture(GL_TEXTURE0 + u);
-        s.get(("texture binding, unit " + std::to_string(u)).c_str(), GL_TEXTURE_BINDING_2D, 1);
-        s.get(("sampler binding, unit " + std::to_string(u)).c_str(), GL_SAMPLER_BINDING, 1);
-        s.get(("texture 2D enable, unit " + std::to_string(u)).c_str(), GL_TEXTURE_2D, 1);
-    }
-    glActiveTexture(unit);
-    const struct { const char* name; GLenum e; int n; } items[] = {
-        {"program", GL_CURRENT_PROGRAM, 1}, {"active texture", GL_ACTIVE_TEXTURE, 1},
-        {"draw framebuffer", GL_DRAW_FRAMEBUFFER_BINDING, 1}, {"read framebuffer", GL_READ_FRAMEBUFFER_BINDING, 1},
-        {"renderbuffer", GL_RENDERBUFFER_BINDING, 1}, {"viewport", GL_VIEWPORT, 4}, {"scissor box", GL_SCISSOR_BOX, 4},
-        {"matrix mode", GL_MATRIX_MODE, 1}, {"modelview", GL_MODELVIEW_MATRIX, 16},
-        {"projection", GL_PROJECTION_MATRIX, 16}, {"texture matrix", GL_TEXTURE_MATRIX, 16},
-        {"vertex array", GL_VERTEX_ARRAY_BINDING, 1}, {"array buffer", GL_ARRAY_BUFFER_BINDING, 1},
-        {"element buffer", GL_ELEMENT_ARRAY_BUFFER_BINDING, 1}, {"unpack buffer", GL_PIXEL_UNPACK_BUFFER_BINDING, 1},
-        {"unpack alignment", GL_UNPACK_ALIGNMENT, 1}, {"unpack row length", GL_UNPACK_ROW_LENGTH, 1},
-        {"pack alignment", GL_PACK_ALIGNMENT, 1}, {"polygon mode", GL_POLYGON_MODE, 2},
-        {"blend source", GL_BLEND_SRC_RGB, 1}, {"blend destination", GL_BLEND_DST_RGB, 1},
-        {"depth function", GL_DEPTH_FUNC, 1}, {"clear colour", GL_COLOR_CLEAR_VALUE, 4},
-        {"colour mask", GL_COLOR_WRITEMASK, 4}, {"depth mask", GL_DEPTH_WRITEMASK, 1},
-        {"current colour", GL_CURRENT_COLOR, 4}, {"current texture coordinate", GL_CURRENT_TEXTURE_COORDS, 4},
-        {"depth test", GL_DEPTH_TEST, 1}, {"cull face", GL_CULL_FACE, 1}, {"lighting", GL_LIGHTING, 1},
-        {"light 0", GL_LIGHT0, 1}, {"light 1", GL_LIGHT1, 1}, {"normalize", GL_NORMALIZE, 1},
-        {"blend", GL_BLEND, 1}, {"scissor test", GL_SCISSOR_TEST, 1}, {"stencil test", GL_STENCIL_TEST, 1},
-        {"alpha test", GL_ALPHA_TEST, 1}, {"sRGB writes", GL_FRAMEBUFFER_SRGB, 1},
-    };
-    for (auto& i : items)
-        s.get(i.name, i.e, i.n);
-    return s;
-}
-
 // The state of a program in mid-frame, everything away from its defaults.
 void set_program_like_state(GLuint objects[8])
 {
@@ -364,7 +317,7 @@ TEST_F(DistortionPass, LeavesTheProgramsStateAsItWasAndDrawsDespiteIt)
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     GLuint objects[8];
     set_program_like_state(objects);
-    snapshot before = take_snapshot();
+    gl_state before = gl_state_snapshot();
     ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
     ovrTexture tex[2];
@@ -373,11 +326,7 @@ TEST_F(DistortionPass, LeavesTheProgramsStateAsItWasAndDrawsDespiteIt)
     for (int frame_no = 0; frame_no < 2; frame_no++) {
         distortion_present(renderer, tex, frame_no ? still : nullptr, frame_no == 0);
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "frame " << frame_no;
-        snapshot after = take_snapshot();
-        ASSERT_EQ(after.items.size(), before.items.size());
-        for (size_t i = 0; i < before.items.size(); i++)
-            EXPECT_EQ(after.items[i].second, before.items[i].second)
-                << before.items[i].first << " changed by frame " << frame_no;
+        EXPECT_EQ(gl_state_changes(before, gl_state_snapshot()), "") << "changed by frame " << frame_no;
     }
 
     // The picture came out whole although the program had masks, tests and line mode on.

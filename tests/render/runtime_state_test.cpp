@@ -12,6 +12,7 @@
 #include "hmd/rtarg.h"
 #include "program_fixture.h"
 #include "support/brightness_ramp.h"
+#include "support/gl_state.h"
 #include "render/render.h"
 #include "texture/texture.h"
 
@@ -70,78 +71,6 @@ const testing::Environment* const program_env = testing::AddGlobalTestEnvironmen
 
 using RuntimeFrameEnd = testing::Test;
 
-using state = std::vector<std::pair<std::string, std::vector<double>>>;
-
-void add_ints(state& s, const char* name, GLenum what, int n)
-{
-    std::vector<GLint> v(n);
-    glGetIntegerv(what, v.data());
-    s.push_back({name, std::vector<double>(v.begin(), v.end())});
-}
-
-void add_floats(state& s, const char* name, GLenum what, int n)
-{
-    std::vector<GLfloat> v(n);
-    glGetFloatv(what, v.data());
-    s.push_back({name, std::vector<double>(v.begin(), v.end())});
-}
-
-// What the program's frames rely on, and what a renderer sharing the context typically touches.
-state snapshot()
-{
-    state s;
-    const std::pair<const char*, GLenum> enables[] = {
-        {"depth test", GL_DEPTH_TEST}, {"cull face", GL_CULL_FACE}, {"lighting", GL_LIGHTING},
-        {"light 0", GL_LIGHT0}, {"light 1", GL_LIGHT1}, {"normalize", GL_NORMALIZE},
-        {"texture 2D", GL_TEXTURE_2D}, {"blend", GL_BLEND}, {"scissor test", GL_SCISSOR_TEST},
-        {"stencil test", GL_STENCIL_TEST}, {"alpha test", GL_ALPHA_TEST}, {"colour material", GL_COLOR_MATERIAL},
-        {"sRGB framebuffer", GL_FRAMEBUFFER_SRGB},
-    };
-    for (auto& e : enables)
-        s.push_back({e.first, {(double)glIsEnabled(e.second)}});
-    add_ints(s, "matrix mode", GL_MATRIX_MODE, 1);
-    add_ints(s, "active texture unit", GL_ACTIVE_TEXTURE, 1);
-    add_ints(s, "bound 2D texture", GL_TEXTURE_BINDING_2D, 1);
-    GLint active = 0, unit1 = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    glActiveTexture(GL_TEXTURE1);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &unit1);
-    glActiveTexture((GLenum)active);
-    s.push_back({"2D texture of unit 1", {(double)unit1}});
-    add_ints(s, "draw framebuffer", GL_DRAW_FRAMEBUFFER_BINDING, 1);
-    add_ints(s, "read framebuffer", GL_READ_FRAMEBUFFER_BINDING, 1);
-    add_ints(s, "renderbuffer", GL_RENDERBUFFER_BINDING, 1);
-    add_ints(s, "viewport", GL_VIEWPORT, 4);
-    add_ints(s, "current program", GL_CURRENT_PROGRAM, 1);
-    add_ints(s, "array buffer", GL_ARRAY_BUFFER_BINDING, 1);
-    add_ints(s, "vertex array", GL_VERTEX_ARRAY_BINDING, 1);
-    add_ints(s, "front face", GL_FRONT_FACE, 1);
-    add_ints(s, "cull face mode", GL_CULL_FACE_MODE, 1);
-    add_ints(s, "depth function", GL_DEPTH_FUNC, 1);
-    add_ints(s, "depth write mask", GL_DEPTH_WRITEMASK, 1);
-    add_ints(s, "colour write mask", GL_COLOR_WRITEMASK, 4);
-    add_ints(s, "polygon mode", GL_POLYGON_MODE, 2);
-    add_ints(s, "shade model", GL_SHADE_MODEL, 1);
-    add_ints(s, "unpack alignment", GL_UNPACK_ALIGNMENT, 1);
-    add_ints(s, "pack alignment", GL_PACK_ALIGNMENT, 1);
-    add_ints(s, "modelview stack depth", GL_MODELVIEW_STACK_DEPTH, 1);
-    add_ints(s, "projection stack depth", GL_PROJECTION_STACK_DEPTH, 1);
-    add_floats(s, "modelview matrix", GL_MODELVIEW_MATRIX, 16);
-    add_floats(s, "projection matrix", GL_PROJECTION_MATRIX, 16);
-    add_floats(s, "clear colour", GL_COLOR_CLEAR_VALUE, 4);
-    GLint env = 0;
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
-    s.push_back({"texture environment", {(double)env}});
-    return s;
-}
-
-void expect_same(const state& before, const state& after)
-{
-    ASSERT_EQ(before.size(), after.size());
-    for (size_t i = 0; i < before.size(); i++)
-        EXPECT_EQ(before[i].second, after[i].second) << before[i].first << " changed by the frame end";
-}
-
 const GLenum fixed_enables[] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_LIGHT0, GL_LIGHT1, GL_NORMALIZE};
 
 void end_frame()
@@ -199,9 +128,9 @@ TEST_F(RuntimeFrameEnd, LeavesTheProgramsStateAsFound)
         ovrHmd_BeginFrame(hmd, 0);
         set_handover_state();
         c.prepare();
-        state before = snapshot();
+        gl_state before = gl_state_snapshot();
         end_frame();
-        expect_same(before, snapshot());
+        EXPECT_EQ(gl_state_changes(before, gl_state_snapshot()), "") << "changed by the frame end";
         set_handover_state();
     }
 }

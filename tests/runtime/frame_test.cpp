@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime_fixture.h"
+#include "support/gl_state.h"
 
 static const double period = 1.0 / 75;
 
@@ -175,34 +176,9 @@ TEST(Warning, LeastDisplayTime)
     }
 }
 
-// A texture of the program's, and the OpenGL state it relies on across the frame end.
-struct program_state {
-    GLboolean enabled[6];
-    GLint matrix_mode, texture, framebuffer, read_framebuffer, program, active_texture, viewport[4];
-    GLfloat clear[4], modelview[16], projection[16];
-};
-
+// The capabilities the program enables once at set-up and relies on in every frame.
 static const GLenum program_enables[6] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING,
                                           GL_LIGHT0,     GL_LIGHT1,    GL_NORMALIZE};
-
-static program_state read_state()
-{
-    program_state s;
-    memset(&s, 0, sizeof s);
-    for (int i = 0; i < 6; i++)
-        s.enabled[i] = glIsEnabled(program_enables[i]);
-    glGetIntegerv(GL_MATRIX_MODE, &s.matrix_mode);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.framebuffer);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.read_framebuffer);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.active_texture);
-    glGetIntegerv(GL_VIEWPORT, s.viewport);
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clear);
-    glGetFloatv(GL_MODELVIEW_MATRIX, s.modelview);
-    glGetFloatv(GL_PROJECTION_MATRIX, s.projection);
-    return s;
-}
 
 TEST(FrameEnd, LeavesTheProgramsOpenGLStateAsItWas)
 {
@@ -235,14 +211,13 @@ TEST(FrameEnd, LeavesTheProgramsOpenGLStateAsItWas)
     glUseProgram(0);
     while (glGetError() != GL_NO_ERROR) {
     }
-    program_state before = read_state();
+    gl_state before = gl_state_snapshot();
 
     const ovrPosef pose[2] = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {0, 0, 0}}};
     for (int shown = 0; shown < 2; shown++) {  // with the warning, then without
         ovrHmd_BeginFrame(hmd, 0);
         ovrHmd_EndFrame(hmd, pose, &tex[0].Texture);
-        program_state after = read_state();
-        EXPECT_EQ(memcmp(&before, &after, sizeof before), 0) << (shown ? "without" : "with") << " the warning";
+        EXPECT_EQ(gl_state_changes(before, gl_state_snapshot()), "") << (shown ? "without" : "with") << " the warning";
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
         ovrHmd_DismissHSWDisplay(hmd);
     }

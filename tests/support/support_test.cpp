@@ -1,13 +1,17 @@
 // The test-support layer itself, where a fault would make other tests pass or fail for the wrong
 // reason: the environment a child gets, its exit status and streams, the kill of its whole process
 // group on timeout, and screenshots of windows with known contents.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
+#include "support/gl_state.h"
+#include "support/gl_window.h"
 #include "support/process.h"
 #include "support/screenshot.h"
 
@@ -173,6 +177,46 @@ TEST(Screenshot, ReadsAWindowsPixelsAsRedGreenBlue)
     EXPECT_TRUE(screenshot("not a window").empty());
     EXPECT_FALSE(screenshot("root").empty());
     XCloseDisplay(dpy);
+}
+
+// Each change shows as the one piece it is, the units' texture state included, and taking the
+// record does not itself change the active unit.
+TEST(GlState, NamesExactlyWhatChanged)
+{
+    gl_window gl;
+    ASSERT_TRUE(gl_window_open(gl));
+    const struct {
+        const char* change;
+        void (*apply)();
+    } cases[] = {
+        {"viewport", [] { glViewport(1, 2, 3, 4); }},
+        {"2D texture, unit 1", [] {
+             static GLuint t;
+             glGenTextures(1, &t);
+             glActiveTexture(GL_TEXTURE1);
+             glBindTexture(GL_TEXTURE_2D, t);
+             glActiveTexture(GL_TEXTURE0);
+         }},
+        {"2D texturing enabled, unit 2", [] {
+             glActiveTexture(GL_TEXTURE2);
+             glEnable(GL_TEXTURE_2D);
+             glActiveTexture(GL_TEXTURE0);
+         }},
+        {"active texture unit", [] { glActiveTexture(GL_TEXTURE1); }},
+        {"current colour", [] { glColor4f(0.5f, 0.25f, 1, 1); }},
+        {"pack alignment", [] { glPixelStorei(GL_PACK_ALIGNMENT, 8); }},
+        {"alpha test", [] { glEnable(GL_ALPHA_TEST); }},
+        {"shade model", [] { glShadeModel(GL_FLAT); }},
+    };
+    for (auto& c : cases) {
+        gl_state before = gl_state_snapshot();
+        EXPECT_EQ(gl_state_changes(before, gl_state_snapshot()), "") << "reading the state changed it";
+        c.apply();
+        std::string changes = gl_state_changes(before, gl_state_snapshot());
+        EXPECT_EQ(changes.substr(0, changes.find(':')), c.change) << changes;
+        EXPECT_EQ(std::count(changes.begin(), changes.end(), '\n'), 1) << changes;
+    }
+    gl_window_close(gl);
 }
 
 }  // namespace
