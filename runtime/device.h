@@ -41,6 +41,9 @@ extern const device_kind virtual_device;
 // Real headsets through OpenHMD, when its library is installed (openhmd_device.cpp).
 extern const device_kind openhmd_device;
 
+// Headsets behind an OpenXR runtime, when the OpenXR loader is installed (openxr_kind.cpp).
+extern const device_kind openxr_device;
+
 // Opens the index-th real HMD, counting across the real kinds in the order VIREO_DEVICES gives
 // (unset: every kind built in, in the order of the list); false when none is there. A word of
 // VIREO_DEVICES that names no kind built in is refused with one line and every kind is asked.

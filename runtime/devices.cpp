@@ -10,6 +10,7 @@
 
 // In the order ovrHmd_Create asks them when VIREO_DEVICES is unset; the list ends with a null.
 static const device_kind* const real_kinds[] = {
+    &openxr_device,
     &openhmd_device,
     nullptr,
 };

@@ -32,5 +32,8 @@ SETTING(openhmd_display, "VIREO_OPENHMD_DISPLAY", text, "a display", 0, 0, "SDL 
 SETTING(openhmd_print, "VIREO_OPENHMD_PRINT", flag, "a switch", 0, 0, "0 or 1", "0", hmd_creation)
 SETTING(openhmd_test_device, "VIREO_OPENHMD_TEST_DEVICE", text, "a device", 0, 0,
         "for tests: the product name of one of OpenHMD's own devices", "none of them", hmd_creation)
+SETTING(openxr_loader, "VIREO_OPENXR_LOADER", path, "an absolute path", 0, 0, "absolute path",
+        "libopenxr_loader.so.1 from the library path", hmd_creation)
+SETTING(openxr_verbose, "VIREO_OPENXR_VERBOSE", flag, "a switch", 0, 0, "0 or 1", "0", hmd_creation)
 SETTING(runtime, "VIREO_RUNTIME", path, "an absolute path", 0, 0, "absolute path", "the runtime beside the program",
         client)

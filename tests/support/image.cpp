@@ -35,3 +35,24 @@ bool write_ppm(const image& img, const std::string& path)
     }
     return fclose(f) == 0 && ok;
 }
+
+image read_ppm(const std::string& path)
+{
+    image img;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return img;
+    int w = 0, h = 0, max = 0;
+    if (fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && max == 255 && w > 0 && h > 0 && w <= 16384 && h <= 16384 &&
+        fgetc(f) != EOF) {
+        img.rgb.resize((size_t)w * h * 3);
+        if (fread(img.rgb.data(), 1, img.rgb.size(), f) == img.rgb.size()) {
+            img.w = w;
+            img.h = h;
+        } else {
+            img.rgb.clear();
+        }
+    }
+    fclose(f);
+    return img;
+}

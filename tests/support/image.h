@@ -22,4 +22,8 @@ image read_gl_pixels(int x, int y, int w, int h);
 // Writes img as a binary PPM, top row first, so a failure can be looked at; false when it cannot.
 bool write_ppm(const image& img, const std::string& path);
 
+// Reads a binary PPM of 8-bit channels as write_ppm writes it (top row first); empty when the file
+// is missing or not such a picture.
+image read_ppm(const std::string& path);
+
 #endif

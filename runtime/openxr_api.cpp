@@ -1,0 +1,49 @@
+// Loading the OpenXR loader with dlopen and filling the table of entry points.
+#include "openxr_api.h"
+
+#include <dlfcn.h>
+
+template <typename F>
+static bool fetch(const openxr_api& api, XrInstance instance, const char* name, F& out)
+{
+    PFN_xrVoidFunction f = nullptr;
+    if (XR_FAILED(api.GetInstanceProcAddr(instance, name, &f)) || !f)
+        return false;
+    out = reinterpret_cast<F>(f);
+    return true;
+}
+
+bool openxr_api_load(openxr_api& api, const char* path)
+{
+    api = openxr_api{};
+    api.library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!api.library)
+        return false;
+    api.GetInstanceProcAddr = reinterpret_cast<PFN_xrGetInstanceProcAddr>(dlsym(api.library, "xrGetInstanceProcAddr"));
+    bool ok = api.GetInstanceProcAddr != nullptr;
+#define OPENXR_FETCH(name) ok = ok && fetch(api, XR_NULL_HANDLE, "xr" #name, api.name);
+    OPENXR_GLOBAL_FUNCTIONS(OPENXR_FETCH)
+#undef OPENXR_FETCH
+    if (!ok)
+        openxr_api_unload(api);
+    return ok;
+}
+
+bool openxr_api_load_instance(openxr_api& api, XrInstance instance)
+{
+    bool ok = true;
+#define OPENXR_FETCH(name) ok = fetch(api, instance, "xr" #name, api.name) && ok;
+    OPENXR_INSTANCE_FUNCTIONS(OPENXR_FETCH)
+#undef OPENXR_FETCH
+#define OPENXR_FETCH_OPTIONAL(name) fetch(api, instance, "xr" #name, api.name);
+    OPENXR_EXTENSION_FUNCTIONS(OPENXR_FETCH_OPTIONAL)
+#undef OPENXR_FETCH_OPTIONAL
+    return ok;
+}
+
+void openxr_api_unload(openxr_api& api)
+{
+    if (api.library)
+        dlclose(api.library);
+    api = openxr_api{};
+}

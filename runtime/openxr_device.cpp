@@ -1,0 +1,252 @@
+// Opening a headset through OpenXR: the loader, an instance with OpenGL sessions, the head-mounted
+// system and its stereo views, and the descriptor the program reads.
+#include "openxr_device.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+
+// Extensions: OpenGL sessions are needed; the time conversion places frames on the runtime clock.
+static const char* const opengl_extension = XR_KHR_OPENGL_ENABLE_EXTENSION_NAME;
+static const char* const time_extension = XR_KHR_CONVERT_TIMESPEC_TIME_EXTENSION_NAME;
+
+static void say(const openxr_hmd& d, const char* what)
+{
+    if (d.verbose)
+        fprintf(stderr, "OpenXR: %s\n", what);
+}
+
+static void say_result(const openxr_hmd& d, const char* call, XrResult r)
+{
+    if (d.verbose)
+        fprintf(stderr, "OpenXR: %s failed (%d)\n", call, (int)r);
+}
+
+// The loader writes its errors (no runtime installed, a broken manifest) to standard error unless
+// XR_LOADER_DEBUG is "none". A normal start without a headset must stay silent, so the setting is
+// made for the loader's start and the environment put back afterwards; a user's own value, or
+// VIREO_OPENXR_VERBOSE=1, keeps the loader's lines.
+struct loader_quiet {
+    bool set = false;
+    explicit loader_quiet(bool verbose)
+    {
+        if (!verbose && !getenv("XR_LOADER_DEBUG"))
+            set = setenv("XR_LOADER_DEBUG", "none", 0) == 0;
+    }
+    ~loader_quiet()
+    {
+        if (set)
+            unsetenv("XR_LOADER_DEBUG");
+    }
+};
+
+// The runtime's extensions; the first question the loader passes on to a runtime, so its failure
+// means there is none installed and active.
+static bool list_extensions(const openxr_hmd& d, std::vector<XrExtensionProperties>& props)
+{
+    uint32_t n = 0;
+    XrResult r = d.api.EnumerateInstanceExtensionProperties(nullptr, 0, &n, nullptr);
+    if (XR_SUCCEEDED(r)) {
+        props.assign(n, xr_struct<XrExtensionProperties>(XR_TYPE_EXTENSION_PROPERTIES));
+        r = d.api.EnumerateInstanceExtensionProperties(nullptr, n, &n, props.data());
+    }
+    if (XR_FAILED(r) && d.verbose)
+        fprintf(stderr, "OpenXR: no runtime answers (result %d); is one installed and active?\n", (int)r);
+    return XR_SUCCEEDED(r);
+}
+
+static bool has_extension(const std::vector<XrExtensionProperties>& props, const char* name)
+{
+    for (const XrExtensionProperties& p : props)
+        if (strcmp(p.extensionName, name) == 0)
+            return true;
+    return false;
+}
+
+static bool make_instance(openxr_hmd& d)
+{
+    std::vector<XrExtensionProperties> props;
+    if (!list_extensions(d, props))
+        return false;
+    if (!has_extension(props, opengl_extension)) {
+        fprintf(stderr, "OpenXR: the runtime offers no OpenGL sessions (%s); the headset is not used\n",
+                opengl_extension);
+        return false;
+    }
+    d.converts_time = has_extension(props, time_extension);
+    const char* extensions[2] = {opengl_extension, time_extension};
+    XrInstanceCreateInfo info = xr_struct<XrInstanceCreateInfo>(XR_TYPE_INSTANCE_CREATE_INFO);
+    snprintf(info.applicationInfo.applicationName, XR_MAX_APPLICATION_NAME_SIZE, "Vireo");
+    info.applicationInfo.applicationVersion = 1;
+    snprintf(info.applicationInfo.engineName, XR_MAX_ENGINE_NAME_SIZE, "Vireo runtime");
+    info.applicationInfo.engineVersion = 1;
+    info.applicationInfo.apiVersion = XR_MAKE_VERSION(1, 0, 0);
+    info.enabledExtensionCount = d.converts_time ? 2 : 1;
+    info.enabledExtensionNames = extensions;
+    XrResult r = d.api.CreateInstance(&info, &d.instance);
+    if (XR_FAILED(r)) {
+        say_result(d, "xrCreateInstance", r);
+        d.instance = XR_NULL_HANDLE;
+        return false;
+    }
+    if (!openxr_api_load_instance(d.api, d.instance)) {
+        fprintf(stderr, "OpenXR: the runtime lacks core functions; the headset is not used\n");
+        return false;
+    }
+    if (!d.api.GetOpenGLGraphicsRequirementsKHR) {
+        fprintf(stderr, "OpenXR: the runtime offers %s without its functions; the headset is not used\n",
+                opengl_extension);
+        return false;
+    }
+    d.converts_time = d.converts_time && d.api.ConvertTimespecTimeToTimeKHR && d.api.ConvertTimeToTimespecTimeKHR;
+    return true;
+}
+
+// OpenXR has one system per form factor: index 0 is the head-mounted one, if any.
+static bool find_system(openxr_hmd& d, int index)
+{
+    if (index != 0)
+        return false;
+    XrSystemGetInfo info = xr_struct<XrSystemGetInfo>(XR_TYPE_SYSTEM_GET_INFO);
+    info.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
+    XrResult r = d.api.GetSystem(d.instance, &info, &d.system);
+    if (XR_FAILED(r)) {
+        say_result(d, "xrGetSystem (is the headset connected?)", r);
+        return false;
+    }
+    return true;
+}
+
+static bool has_stereo(const openxr_hmd& d)
+{
+    uint32_t n = 0;
+    if (XR_FAILED(d.api.EnumerateViewConfigurations(d.instance, d.system, 0, &n, nullptr)))
+        return false;
+    std::vector<XrViewConfigurationType> types(n);
+    if (XR_FAILED(d.api.EnumerateViewConfigurations(d.instance, d.system, n, &n, types.data())))
+        return false;
+    for (XrViewConfigurationType t : types)
+        if (t == XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
+            return true;
+    return false;
+}
+
+static bool read_views(openxr_hmd& d)
+{
+    const XrViewConfigurationType stereo = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+    uint32_t n = 0;
+    if (!has_stereo(d) || XR_FAILED(d.api.EnumerateViewConfigurationViews(d.instance, d.system, stereo, 0, &n, nullptr)) ||
+        n != 2) {
+        fprintf(stderr, "OpenXR: the headset has no stereo view configuration; it is not used\n");
+        return false;
+    }
+    for (XrViewConfigurationView& v : d.views)
+        v = xr_struct<XrViewConfigurationView>(XR_TYPE_VIEW_CONFIGURATION_VIEW);
+    if (XR_FAILED(d.api.EnumerateViewConfigurationViews(d.instance, d.system, stereo, 2, &n, d.views)))
+        return false;
+    for (const XrViewConfigurationView& v : d.views)
+        if (v.recommendedImageRectWidth == 0 || v.recommendedImageRectHeight == 0 ||
+            v.recommendedImageRectWidth > 16384 || v.recommendedImageRectHeight > 16384) {
+            fprintf(stderr, "OpenXR: the headset recommends eye images of %ux%u; it is not used\n",
+                    v.recommendedImageRectWidth, v.recommendedImageRectHeight);
+            return false;
+        }
+    return true;
+}
+
+// The first blend mode the runtime lists is its preferred one; opaque when it offers that.
+static void choose_blend(openxr_hmd& d)
+{
+    const XrViewConfigurationType stereo = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+    uint32_t n = 0;
+    if (XR_FAILED(d.api.EnumerateEnvironmentBlendModes(d.instance, d.system, stereo, 0, &n, nullptr)) || n == 0)
+        return;
+    std::vector<XrEnvironmentBlendMode> modes(n);
+    if (XR_FAILED(d.api.EnumerateEnvironmentBlendModes(d.instance, d.system, stereo, n, &n, modes.data())))
+        return;
+    d.blend = modes[0];
+    for (XrEnvironmentBlendMode m : modes)
+        if (m == XR_ENVIRONMENT_BLEND_MODE_OPAQUE)
+            d.blend = m;
+}
+
+ovrSizei openxr_recommended_size(const openxr_hmd& d)
+{
+    ovrSizei s = {0, 0};
+    for (const XrViewConfigurationView& v : d.views) {
+        s.w = (int)v.recommendedImageRectWidth > s.w ? (int)v.recommendedImageRectWidth : s.w;
+        s.h = (int)v.recommendedImageRectHeight > s.h ? (int)v.recommendedImageRectHeight : s.h;
+    }
+    return s;
+}
+
+// Until the session can locate the views (at configuration), a field of view of 90 degrees across
+// and as tall as the recommended image: at half the width in pixels per unit of tangent it gives
+// exactly the recommended size. The vertical tangent is rounded down so that the size does not
+// round up to one pixel more.
+static ovrFovPort provisional_fov(ovrSizei size)
+{
+    float up = (float)((double)size.h / size.w);
+    while ((double)up * size.w > size.h)
+        up = nextafterf(up, 0);
+    return ovrFovPort{up, up, 1, 1};
+}
+
+static void describe(const openxr_hmd& d, const XrSystemProperties& sys, ovrHmdDesc& desc)
+{
+    void* handle = desc.Handle;
+    memset(&desc, 0, sizeof desc);
+    desc.Handle = handle;
+    desc.Type = ovrHmd_PositionTracked;
+    desc.ProductName = d.product;
+    desc.Manufacturer = d.manufacturer;
+    desc.VendorId = (short)sys.vendorId;
+    if (sys.trackingProperties.orientationTracking)
+        desc.TrackingCaps |= ovrTrackingCap_Orientation;
+    if (sys.trackingProperties.positionTracking)
+        desc.TrackingCaps |= ovrTrackingCap_Position;
+    // The compositor reprojects every frame to the newest head pose.
+    desc.DistortionCaps = ovrDistortionCap_TimeWarp;
+    ovrSizei size = openxr_recommended_size(d);
+    for (int eye = 0; eye < 2; eye++) {
+        desc.DefaultEyeFov[eye] = desc.MaxEyeFov[eye] = provisional_fov(size);
+        desc.EyeRenderOrder[eye] = (ovrEyeType)eye;
+    }
+    // The desktop window mirrors both eye images side by side at their own size.
+    desc.Resolution = ovrSizei{2 * size.w, size.h};
+    desc.DisplayDeviceName = "";
+    desc.DisplayId = -1;
+}
+
+static bool read_system(openxr_hmd& d, ovrHmdDesc& desc)
+{
+    XrSystemProperties sys = xr_struct<XrSystemProperties>(XR_TYPE_SYSTEM_PROPERTIES);
+    if (XR_FAILED(d.api.GetSystemProperties(d.instance, d.system, &sys)))
+        return false;
+    snprintf(d.product, sizeof d.product, "%s", sys.systemName[0] ? sys.systemName : "OpenXR headset");
+    snprintf(d.manufacturer, sizeof d.manufacturer, "OpenXR vendor 0x%04x", (unsigned)sys.vendorId);
+    if (!read_views(d))
+        return false;
+    choose_blend(d);
+    describe(d, sys, desc);
+    return true;
+}
+
+openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose)
+{
+    openxr_hmd* d = new openxr_hmd();
+    d->verbose = verbose;
+    loader_quiet quiet(d->verbose);
+    if (!openxr_api_load(d->api, loader ? loader : OPENXR_LOADER_FILE)) {
+        say(*d, "no OpenXR loader could be loaded");
+        delete d;
+        return nullptr;
+    }
+    if (!make_instance(*d) || !find_system(*d, index) || !read_system(*d, desc)) {
+        openxr_close(d);
+        return nullptr;
+    }
+    return d;
+}

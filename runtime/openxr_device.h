@@ -1,0 +1,94 @@
+// Headsets reached through an OpenXR runtime: its instance and head-mounted system (found when the
+// HMD is opened), an OpenGL session on the program's context (made when rendering is configured),
+// and the frame loop of the OpenXR compositor, which does lens distortion and reprojection itself.
+#ifndef VIREO_RUNTIME_OPENXR_DEVICE_H
+#define VIREO_RUNTIME_OPENXR_DEVICE_H
+
+#include <vector>
+
+#include "openxr_api.h"
+#include "ovr.h"
+
+struct openxr_swapchain {
+    XrSwapchain handle = XR_NULL_HANDLE;
+    int w = 0, h = 0;
+    std::vector<unsigned int> images;  // OpenGL texture names
+};
+
+struct openxr_hmd {
+    openxr_api api;
+    bool verbose = false;
+    XrInstance instance = XR_NULL_HANDLE;
+    XrSystemId system = XR_NULL_SYSTEM_ID;
+    bool converts_time = false;              // XR_KHR_convert_timespec_time is enabled
+    XrViewConfigurationView views[2] = {};
+    XrEnvironmentBlendMode blend = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
+    char product[XR_MAX_SYSTEM_NAME_SIZE] = {};
+    char manufacturer[48] = {};
+
+    // The session, from ovrHmd_ConfigureRendering on.
+    XrSession session = XR_NULL_HANDLE;
+    XrSessionState state = XR_SESSION_STATE_UNKNOWN;
+    bool running = false;                    // between xrBeginSession and xrEndSession
+    bool over = false;                       // the runtime ended or lost the session for good
+    XrSpace local = XR_NULL_HANDLE;          // the runtime's local space, as it is
+    XrSpace world = XR_NULL_HANDLE;          // the program's world: local space after recentring
+    XrSpace next_world = XR_NULL_HANDLE;     // a recentred world, taken at the next frame's begin
+    XrSpace view = XR_NULL_HANDLE;           // the head
+    ovrSizei back_buffer = {0, 0};
+    float measured_ipd = 0;                  // between the located views; 0 when unknown
+    ovrVector3f eye_offset[2] = {};          // the eye render descriptors' view offsets
+    openxr_swapchain eyes[2];
+    openxr_swapchain quad;                   // the health-and-safety warning panel
+    unsigned int fbo[2] = {0, 0};            // read and draw framebuffers of the copies
+
+    // The frame in progress.
+    bool in_frame = false;
+    XrFrameState frame = xr_struct<XrFrameState>(XR_TYPE_FRAME_STATE);
+    bool located = false;                    // views holds this frame's eye views
+    XrView located_views[2] = {xr_struct<XrView>(XR_TYPE_VIEW), xr_struct<XrView>(XR_TYPE_VIEW)};
+    XrTime last_display = 0;
+};
+
+// Loads the loader (`loader`: its path; null: OPENXR_LOADER_FILE from the library path), makes an
+// instance and finds the index-th head-mounted system (OpenXR offers at most one), then describes
+// it in `desc` (all but Handle). Null, quietly unless `verbose`, when there is no loader, runtime or
+// headset; null after one line when one is there but unusable.
+openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose);
+
+// The view configuration's recommended eye image size (the larger of the two eyes').
+ovrSizei openxr_recommended_size(const openxr_hmd& d);
+
+// Ends the session and the instance and unloads the loader. OpenGL objects are deleted only when
+// the session's context is still current.
+void openxr_close(openxr_hmd* d);
+
+// With the program's OpenGL context current: checks the runtime's OpenGL requirements, makes the
+// session on that context and the spaces, locates the eye views once (their fields of view go into
+// desc's default and largest fields of view, their distance into measured_ipd) and makes the
+// warning panel's swapchain. False after one line when it cannot; frames are then only mirrored.
+bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc);
+
+// The view offsets the program's eye render descriptors carry: half the distance between the eyes
+// to either side.
+void openxr_set_ipd(openxr_hmd& d, float ipd);
+
+// Handles the runtime's events, then waits for and begins the runtime's frame and locates the eye
+// views at its predicted display time. Times are on the runtime clock, of which `now` is a reading.
+ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now);
+
+// The pose the program combines with the eye's view offset: together they give the located view.
+ovrPosef openxr_eye_pose(const openxr_hmd& d, int eye);
+
+// Copies each eye's viewport of the program's texture into that eye's swapchain image, submits them
+// as a projection layer with the poses the program rendered with and the fields of view `fov`, the
+// warning panel over them while `warning`; then mirrors both eye images into the program's window
+// and swaps it. Restores the OpenGL state it changes.
+void openxr_end_frame(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
+                      bool warning);
+
+// Makes the head's current heading straight ahead and its current place the origin, from the next
+// frame on.
+void openxr_recenter(openxr_hmd& d);
+
+#endif

@@ -1,0 +1,76 @@
+// The OpenXR kind of HMD: the device layer's table over the OpenXR device. The OpenXR compositor
+// owns the frame loop, so this kind brings its own frame begin, eye poses, frame end and recentring.
+#include "device.h"
+#include "hmd_record.h"
+#include "openxr_device.h"
+
+static openxr_hmd& device_of(hmd_record& h) { return *static_cast<openxr_hmd*>(h.device); }
+
+// No lens to describe: the compositor distorts. The common texture size is the tangents times the
+// lens's pixels per tangent, so one of half the recommended width makes the descriptor's
+// provisional field of view (1 to either side) give the recommended size.
+static lens_model flat_lens(ovrSizei eye)
+{
+    lens_model m = {};
+    m.k[0] = 1;
+    m.chroma[0] = m.chroma[1] = m.chroma[2] = 1;
+    m.unit_px = (float)eye.w / 2;
+    m.tan_per_unit = 1;
+    for (int e = 0; e < 2; e++) {
+        m.center_px[e][0] = (float)eye.w / 2;
+        m.center_px[e][1] = (float)eye.h / 2;
+    }
+    m.eye_px[0] = eye.w;
+    m.eye_px[1] = eye.h;
+    return m;
+}
+
+static bool oxr_open(hmd_record& h, int index)
+{
+    openxr_hmd* d = openxr_open(index, h.desc, setting_text(h.settings, setting_openxr_loader),
+                                   setting_on(h.settings, setting_openxr_verbose));
+    if (!d)
+        return false;
+    h.device = d;
+    h.lens = flat_lens(openxr_recommended_size(*d));
+    h.refresh_hz = 90;  // the runtime's own pacing rules; this only seeds the common timing
+    return true;
+}
+
+static void oxr_close(hmd_record& h)
+{
+    openxr_close(static_cast<openxr_hmd*>(h.device));
+    h.device = nullptr;
+}
+
+// The headset knows the wearer's eye distance: unless VIREO_IPD says otherwise it becomes the
+// profile's, which the eye render descriptors' view offsets are made from, so that the offsets
+// the program adds and the ones eye_pose allows for are the same.
+static bool oxr_configure(hmd_record& h, const ovrRenderAPIConfig& cfg, const ovrFovPort*)
+{
+    openxr_hmd& d = device_of(h);
+    bool ok = openxr_configure(d, cfg.Header.BackBufferSize, h.desc);
+    if (!h.profile.has_ipd && d.measured_ipd > 0) {
+        h.profile.has_ipd = true;
+        h.profile.ipd = d.measured_ipd;
+    }
+    openxr_set_ipd(d, profile_ipd(h.profile));
+    return ok;
+}
+
+static ovrFrameTiming oxr_begin_frame(hmd_record& h, double now) { return openxr_begin_frame(device_of(h), now); }
+
+static ovrPosef oxr_eye_pose(hmd_record& h, int eye) { return openxr_eye_pose(device_of(h), eye); }
+
+// The program renders with the descriptor's default fields of view, which configuration set to
+// the located ones.
+static void oxr_end_frame(hmd_record& h, const ovrPosef pose[2], const ovrTexture tex[2])
+{
+    openxr_end_frame(device_of(h), pose, tex, h.desc.DefaultEyeFov, h.hsw.shown);
+}
+
+static void oxr_recenter(hmd_record& h) { openxr_recenter(device_of(h)); }
+
+const device_kind openxr_device = {
+    "openxr", oxr_open, oxr_close, nullptr, oxr_configure, oxr_begin_frame, oxr_eye_pose, oxr_end_frame, oxr_recenter,
+};

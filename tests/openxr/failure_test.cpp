@@ -1,0 +1,104 @@
+// The program when OpenXR cannot give it a headset, or takes it away: no loader, no runtime, no
+// headset, a runtime without OpenGL sessions, a refused session, an OpenGL too old for the runtime,
+// a session that is never visible, lost or ended by the runtime. Each ends with status 0 after a
+// clear line, on the virtual HMD where the headset could not be opened at all.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/app_run.h"
+#include "standin_run.h"
+
+namespace {
+
+const char device_error[] = "Error could not create device..\n";
+const char virtual_line[] = "initialized HMD: Vireo - Vireo Virtual HMD\n";
+const char standin_line[] = "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\n";
+
+struct failure_case {
+    const char* name;
+    std::vector<std::string> env;
+    const char* hmd_line;   // the "initialized HMD: " line expected
+    const char* err;        // standard error as a regular expression
+    bool quits_by_itself;   // the runtime ends the session: no Escape needed
+};
+
+const failure_case cases[] = {
+    {"no loader", {"VIREO_OPENXR_LOADER=/nonexistent/libopenxr_loader.so.1"}, virtual_line, device_error, false},
+    {"no runtime", {"XR_RUNTIME_JSON=/nonexistent/runtime.json"}, virtual_line, device_error, false},
+    {"no headset", {"STANDIN_XR_VARIANT=no-hmd"}, virtual_line, device_error, false},
+    {"no OpenGL sessions", {"STANDIN_XR_VARIANT=no-opengl"}, virtual_line,
+     "OpenXR: the runtime offers no OpenGL sessions \\(XR_KHR_opengl_enable\\); the headset is not used\n"
+     "Error could not create device\\.\\.\n",
+     false},
+    {"refused session", {"STANDIN_XR_VARIANT=refuse-session"}, standin_line,
+     "OpenXR: the runtime refused a session \\(XR_ERROR_RUNTIME_FAILURE\\); the headset shows nothing\n"
+     "failed to configure distortion renderer\n",
+     false},
+    {"OpenGL too old", {"STANDIN_XR_GL_MIN=9.9"}, standin_line,
+     "OpenXR: the runtime needs OpenGL 9\\.9 or newer, but the program's context is OpenGL \\d+\\.\\d+; the "
+     "headset shows nothing\nfailed to configure distortion renderer\n",
+     false},
+    {"never visible", {"STANDIN_XR_VARIANT=hidden"}, standin_line, "", false},
+    {"session lost", {"STANDIN_XR_VARIANT=lose-session"}, standin_line,
+     "OpenXR: the runtime lost the headset; the program quits\n", true},
+    {"session ended", {"STANDIN_XR_VARIANT=exit-session"}, standin_line,
+     "OpenXR: the runtime ended the session; the program quits\n", true},
+};
+
+TEST(OpenXRFailures, ClearLineOrFallbackAndStatusZero)
+{
+    for (const failure_case& f : cases) {
+        SCOPED_TRACE(f.name);
+        standin_run r;
+        ASSERT_TRUE(standin_start(r, f.env));
+        if (!f.quits_by_itself)
+            focus_and_press({"Escape"});
+        child_wait(r.c, 20);
+        EXPECT_FALSE(r.c.timed_out);
+        EXPECT_EQ(child_exit_code(r.c), 0);
+        std::string out = child_stdout(r.c), err = without_layer_banner(child_stderr(r.c));
+        EXPECT_NE(out.find(f.hmd_line), std::string::npos) << out;
+        EXPECT_TRUE(std::regex_match(err, std::regex(f.err))) << err;
+        EXPECT_EQ(standin_validation(r), "");
+        standin_release(r);
+    }
+}
+
+// A runtime that never shows the session gets frames without layers; one that ends it gets no
+// frame after that.
+TEST(OpenXRFailures, FramesWhileNotVisibleOrAfterTheEndSubmitNothing)
+{
+    standin_run hidden;
+    ASSERT_TRUE(standin_start(hidden, {"STANDIN_XR_VARIANT=hidden"}));
+    EXPECT_TRUE(standin_wait_frames(hidden, 10));
+    focus_and_press({"Escape"});
+    child_wait(hidden.c, 20);
+    for (const xr_frame& f : standin_read(hidden).frames)
+        EXPECT_EQ(f.layers, 0);
+    standin_release(hidden);
+
+    standin_run lost;
+    ASSERT_TRUE(standin_start(lost, {"STANDIN_XR_VARIANT=lose-session", "STANDIN_XR_FRAMES=12"}));
+    child_wait(lost.c, 20);
+    standin_log log = standin_read(lost);
+    EXPECT_EQ(log.frames.size(), 12u);
+    EXPECT_EQ(log.lines.back(), "instance destroyed");
+    standin_release(lost);
+}
+
+// Asked for, the loader and the device say why there is no headset.
+TEST(OpenXRFailures, VerboseSettingShowsWhyThereIsNoHeadset)
+{
+    standin_run r;
+    ASSERT_TRUE(standin_start(r, {"XR_RUNTIME_JSON=/nonexistent/runtime.json", "VIREO_OPENXR_VERBOSE=1"}));
+    focus_and_press({"Escape"});
+    child_wait(r.c, 20);
+    std::string err = child_stderr(r.c);
+    EXPECT_NE(err.find("OpenXR-Loader"), std::string::npos) << err;
+    EXPECT_NE(err.find("OpenXR: no runtime answers"), std::string::npos) << err;
+    EXPECT_NE(err.find(device_error), std::string::npos) << err;
+    standin_release(r);
+}
+
+}  // namespace
