@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <stdio.h>
 
+#include "app/guard.h"
 #include "hmd/hmd.h"
 #include "ovr.h"
 #include "render/render.h"
@@ -25,33 +26,60 @@ static void handle_key(SDL_Event& ev, bool& running)
         keyEvent(ev, key, 1);
 }
 
-int main(int, char**)
+// The window, its OpenGL context and GLEW; false, with a line naming SDL2's reason, when there is
+// nothing to draw with.
+static bool open_window(SDL_Window*& win, SDL_GLContext& ctx)
 {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
-        fputs("Error initailizing..\n", stderr);
-        return -1;
+    win = SDL_CreateWindow("Vireo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_width, win_height,
+                           SDL_WINDOW_OPENGL);
+    if (!win) {
+        fprintf(stderr, "vireo: could not create the OpenGL window: %s%s%s\n", SDL_GetError(),
+                *startup_x_error() ? "; " : "", startup_x_error());
+        return false;
     }
-    win_width = 1280;
-    win_height = 720;
-    SDL_Window* win = SDL_CreateWindow("Vireo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_width,
-                                       win_height, SDL_WINDOW_OPENGL);
-    SDL_GLContext ctx = SDL_GL_CreateContext(win);
+    ctx = SDL_GL_CreateContext(win);
+    if (!ctx) {
+        fprintf(stderr, "vireo: could not create an OpenGL context: %s\n", SDL_GetError());
+        return false;
+    }
     glewExperimental = 1;
     glewInit();
+    return true;
+}
 
+static void close_window(SDL_Window* win, SDL_GLContext ctx)
+{
+    if (ctx)
+        SDL_GL_DeleteContext(ctx);
+    if (win)
+        SDL_DestroyWindow(win);
+}
+
+int main(int, char**)
+{
+    guard_standard_streams();
+    choose_video_driver();
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
+        fputs("Error initailizing..\n", stderr);
+        report_sdl_failure();
+        return -1;
+    }
+    guard_session();
+    win_width = 1280;
+    win_height = 720;
+    SDL_Window* win = nullptr;
+    SDL_GLContext ctx = nullptr;
     // Without a current context there is no version to print and nothing to draw with.
-    const GLubyte* version = glGetString(GL_VERSION);
+    const GLubyte* version = open_window(win, ctx) ? glGetString(GL_VERSION) : nullptr;
     if (!version) {
-        fprintf(stderr, "vireo: could not create an OpenGL context (%s); is a display available?\n",
-                SDL_GetError());
         if (ctx)
-            SDL_GL_DeleteContext(ctx);
-        if (win)
-            SDL_DestroyWindow(win);
+            fprintf(stderr, "vireo: the OpenGL context gives no version (%s)\n", SDL_GetError());
+        close_window(win, ctx);
         SDL_Quit();
-        return 1;
+        return exit_no_opengl;
     }
     printf("%s\n", (const char*)version);
+    watch_window(win);
 
     init_device(win);
     load_surfaces();
@@ -66,11 +94,13 @@ int main(int, char**)
                 running = false;
         }
         render();
+        if (window_lost())
+            running = false;
     }
 
-    SDL_GL_DeleteContext(ctx);
-    SDL_DestroyWindow(win);
+    close_window(win, ctx);
+    settle_window_errors();
     clean();
     SDL_Quit();
-    return 0;
+    return finish_standard_output(window_lost() ? exit_display_lost : 0);
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "support/xwin.h"
+
+const char device_error[] = "Error could not create device..\n";
 
 child_setup vireo_setup(const std::vector<std::string>& extra_env, const std::vector<std::string>& args)
 {
@@ -49,3 +53,27 @@ run_result run_to_escape(const child_setup& setup)
     return r;
 }
 
+void expect_normal_output(const std::string& out)
+{
+    std::vector<std::string> lines = split_lines(out);
+    ASSERT_EQ(lines.size(), 4u) << out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d+\.\d+\S*( .*)?)"))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("initialized HMD: .+ - .+"))) << lines[1];
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[2], m, std::regex(R"(created render target: (\d+)x(\d+) \(texture size: (\d+)x(\d+)\))")))
+        << lines[2];
+    for (int i = 1; i <= 2; i++) {
+        long asked = std::stol(m[i]), storage = std::stol(m[i + 2]);
+        EXPECT_GE(storage, asked) << lines[2];
+        EXPECT_LT(storage, 2 * asked) << lines[2];
+        EXPECT_EQ(storage & (storage - 1), 0) << lines[2];
+    }
+    EXPECT_TRUE(lines[3] == "running in \"direct-hmd\" mode" || lines[3] == "running in \"extended desktop\" mode")
+        << lines[3];
+}
+
+void expect_normal_start(const run_result& r)
+{
+    expect_normal_output(r.out);
+    EXPECT_EQ(r.err, device_error);
+}

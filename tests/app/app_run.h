@@ -7,16 +7,24 @@
 
 #include "support/process.h"
 
-// The program in its run folder, with none of the runtime-choosing variables of the test's own
-// environment; extra_env and args are added.
+// The line of a start without a real HMD, on standard error.
+extern const char device_error[];
+
+// The program in its run folder; extra_env and args are added.
 child_setup vireo_setup(const std::vector<std::string>& extra_env = {}, const std::vector<std::string>& args = {});
 
 // Waits for the program's window, focuses it and presses the keys; false, with the reason in
 // the test's failure output, when any step fails.
 bool focus_and_press(const std::vector<std::string>& keys);
 
-// Starts the program, presses Escape in its window, and gives how it ended. A key pressed before
-// the loop runs waits in the queue for its first pass.
+// Starts the program as setup says, presses Escape in its window, and gives how it ended. A key
+// pressed before the loop runs waits in the queue for its first pass.
 run_result run_to_escape(const child_setup& setup);
+
+// The four standard output lines of a normal start, in order, and nothing else.
+void expect_normal_output(const std::string& out);
+
+// A normal start: its four lines and, on standard error, the device line alone.
+void expect_normal_start(const run_result& r);
 
 #endif

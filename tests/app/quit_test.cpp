@@ -1,5 +1,6 @@
 // The built program ends with status 0 on a quit request: its window closed as a window manager
-// closes it, or SIGINT, which SDL turns into a quit request.
+// closes it, SIGINT or SIGTERM, which SDL turns into a quit request, or SIGHUP from a closed
+// terminal, which the program hands to the same path.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,9 +22,10 @@ bool close_window(child&)
     return !win.empty() && request_close(win);
 }
 
-bool interrupt(child& c)
+template <int sig>
+bool send_signal(child& c)
 {
-    child_signal(c, SIGINT);
+    child_signal(c, sig);
     return true;
 }
 
@@ -44,7 +46,9 @@ TEST_P(Quit, EndsWithStatusZeroAfterANormalStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Quit,
-                         testing::Values(quit_case{"WindowClosed", close_window}, quit_case{"Sigint", interrupt}),
+                         testing::Values(quit_case{"WindowClosed", close_window}, quit_case{"Sigint", send_signal<SIGINT>},
+                                         quit_case{"Sigterm", send_signal<SIGTERM>},
+                                         quit_case{"HangUp", send_signal<SIGHUP>}),
                          [](const testing::TestParamInfo<quit_case>& p) { return std::string(p.param.name); });
 
 }  // namespace

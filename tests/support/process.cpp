@@ -50,7 +50,8 @@ std::vector<std::string> child_environment(const std::vector<std::string>& chang
 }
 
 // Between fork and exec only async-signal-safe calls: the test process may run other threads.
-[[noreturn]] static void exec_child(const char* cwd, int out, int err, char* const* argv, char* const* envp)
+[[noreturn]] static void exec_child(const char* cwd, int out, int err, const std::vector<int>& closed,
+                                    char* const* argv, char* const* envp)
 {
     setpgid(0, 0);
     if (cwd && chdir(cwd) != 0)
@@ -60,6 +61,8 @@ std::vector<std::string> child_environment(const std::vector<std::string>& chang
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0)
         dup2(devnull, 0);
+    for (int fd : closed)
+        close(fd);
     struct sigaction dfl;
     memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -92,7 +95,8 @@ bool child_start(child& c, const child_setup& setup)
     if (out >= 0 && err >= 0)
         c.pid = fork();
     if (c.pid == 0)
-        exec_child(setup.cwd.empty() ? nullptr : setup.cwd.c_str(), out, err, argv.data(), envp.data());
+        exec_child(setup.cwd.empty() ? nullptr : setup.cwd.c_str(), setup.stdout_fd >= 0 ? setup.stdout_fd : out,
+                   err, setup.closed_fds, argv.data(), envp.data());
     if (c.pid > 0)
         setpgid(c.pid, c.pid);  // also here, so that the group exists before any kill of it
     if (out >= 0)

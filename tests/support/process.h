@@ -16,6 +16,8 @@ struct child_setup {
     // so that a setting in the developer's shell cannot change what a test sees.
     std::vector<std::string> env;
     std::string cwd;                // folder to run in; empty: the test's own
+    int stdout_fd = -1;             // the child's standard output instead of the capture file
+    std::vector<int> closed_fds;    // of 0, 1 and 2: closed when the program starts
 };
 
 struct child {

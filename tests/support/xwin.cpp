@@ -53,3 +53,14 @@ bool request_close(const std::string& id)
     XCloseDisplay(dpy);
     return sent != 0;
 }
+
+bool destroy_window(const std::string& id)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    XDestroyWindow(dpy, (Window)strtoul(id.c_str(), nullptr, 0));
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return true;
+}

@@ -25,4 +25,7 @@ bool press_keys(const std::vector<std::string>& keys);
 // a quit request.
 bool request_close(const std::string& id);
 
+// Destroys the window from this, another, X client, as a hostile or broken program could.
+bool destroy_window(const std::string& id);
+
 #endif

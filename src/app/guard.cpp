@@ -1,0 +1,175 @@
+// Guards of the process against a hostile start and a display lost while running.
+#include "app/guard.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "printable.h"
+
+void guard_standard_streams()
+{
+    // Descriptors are handed out lowest first, so each open lands on the closed number.
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd >= 0 && null_fd != fd) {
+            dup2(null_fd, fd);
+            close(null_fd);
+        }
+    }
+    signal(SIGPIPE, SIG_IGN);
+}
+
+static const char* env_value(const char* name)
+{
+    const char* value = getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+static bool driver_chosen_by_user() { return env_value("SDL_VIDEODRIVER") != nullptr; }
+
+void choose_video_driver()
+{
+    if (driver_chosen_by_user())
+        return;
+    // X11 first, as SDL2 itself orders them; Wayland only where a compositor is named, since
+    // trying it without one makes the Wayland library print a line of its own.
+    const char* drivers = env_value("WAYLAND_DISPLAY") ? "x11,wayland" : "x11";
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
+}
+
+void report_sdl_failure()
+{
+    const char* display = env_value("DISPLAY");
+    const char* wayland = env_value("WAYLAND_DISPLAY");
+    if (driver_chosen_by_user()) {
+        fprintf(stderr, "vireo: SDL2 could not start: %s\n", printable(SDL_GetError()).c_str());
+    } else if (!display && !wayland) {
+        fputs("vireo: no display: DISPLAY is not set (SDL_VIDEODRIVER=offscreen runs the program without a "
+              "window)\n",
+              stderr);
+    } else {
+        std::string names = display ? "display \"" + printable(display) + "\"" : std::string();
+        if (wayland)
+            names += std::string(display ? " nor " : "") + "Wayland display \"" + printable(wayland) + "\"";
+        fprintf(stderr, "vireo: cannot open %s (SDL2: %s)\n", names.c_str(), printable(SDL_GetError()).c_str());
+    }
+}
+
+// SDL2 turns SIGINT and SIGTERM into a quit request; a hang-up is handed to the same path.
+static void hang_up(int) { kill(getpid(), SIGTERM); }
+
+static void end_on_hangup()
+{
+    struct sigaction hup, term;
+    sigaction(SIGHUP, nullptr, &hup);
+    sigaction(SIGTERM, nullptr, &term);
+    // Left alone when the starter ignores hang-ups (nohup), or when SDL2 keeps no handler of its
+    // own (SDL_HINT_NO_SIGNAL_HANDLERS): SIGTERM would then end the process all the same.
+    if (hup.sa_handler != SIG_DFL || term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN)
+        return;
+    struct sigaction forward;
+    memset(&forward, 0, sizeof forward);
+    forward.sa_handler = hang_up;
+    forward.sa_flags = SA_RESTART;
+    sigemptyset(&forward.sa_mask);
+    sigaction(SIGHUP, &forward, nullptr);
+}
+
+// Xlib calls its error handlers with nothing but the display and the error, so what they need
+// lives here, for the one window of the process.
+static struct {
+    bool x11;                  // the handlers below are installed
+    Display* display;          // the watched window's display
+    Window window;             // the watched window; 0 while starting up
+    bool lost;                 // the watched window is gone
+    char startup_error[160];   // the first X error of the start-up
+    XErrorHandler earlier;     // the handler found installed (SDL2's)
+} x_watch;
+
+static int on_x_error(Display* display, XErrorEvent* e)
+{
+    if (!x_watch.window) {
+        // During start-up SDL2 reports a failure through its results: keep the error for the line.
+        if (!x_watch.startup_error[0]) {
+            char text[120];
+            XGetErrorText(display, e->error_code, text, sizeof text);
+            snprintf(x_watch.startup_error, sizeof x_watch.startup_error, "X error %s in request %d.%d", text,
+                     e->request_code, e->minor_code);
+        }
+        return 0;
+    }
+    // Once the window is gone, every later error is a consequence of it, whatever it names.
+    if (x_watch.lost)
+        return 0;
+    if (e->resourceid == x_watch.window) {
+        fputs("vireo: the window was destroyed by another program; ending\n", stderr);
+        x_watch.lost = true;
+        return 0;
+    }
+    return x_watch.earlier ? x_watch.earlier(display, e) : 0;
+}
+
+// Nothing more can be said to the display: no shutdown step may run, as each would touch it.
+static int on_x_io_error(Display*)
+{
+    fputs("vireo: the connection to the X display was closed (the window was closed from outside); ending\n",
+          stderr);
+    fflush(stdout);
+    _exit(exit_display_lost);
+}
+
+void guard_session()
+{
+    end_on_hangup();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || strcmp(driver, "x11") != 0)
+        return;
+    x_watch.x11 = true;
+    x_watch.earlier = XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_x_io_error);
+}
+
+void watch_window(SDL_Window* win)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (x_watch.x11 && SDL_GetWindowWMInfo(win, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x_watch.display = info.info.x11.display;
+        x_watch.window = info.info.x11.window;
+    }
+}
+
+void settle_window_errors()
+{
+    if (x_watch.display)
+        XSync(x_watch.display, False);
+}
+
+bool window_lost() { return x_watch.lost; }
+
+const char* startup_x_error() { return x_watch.startup_error; }
+
+int finish_standard_output(int status)
+{
+    errno = 0;
+    bool flushed = fflush(stdout) == 0;
+    if (flushed && !ferror(stdout))
+        return status;
+    if (!flushed && errno)
+        fprintf(stderr, "vireo: could not write standard output: %s\n", strerror(errno));
+    else
+        fputs("vireo: could not write standard output\n", stderr);
+    return exit_output_failed;
+}

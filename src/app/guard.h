@@ -1,0 +1,53 @@
+// What the program does so that a hostile start or a lost display ends with one clear line and a
+// status of its own, never a hang, a crash, an X error dump or a silent success.
+#ifndef VIREO_APP_GUARD_H
+#define VIREO_APP_GUARD_H
+
+struct SDL_Window;
+
+// Exit statuses besides 0 (a normal end, and the documented fatal ends of HMD set-up and bitmap
+// loading) and 255 (SDL2 cannot start, a display that cannot be reached included).
+enum {
+    exit_no_opengl = 1,      // no OpenGL window or context could be made
+    exit_display_lost = 2,   // the window or the connection to the X display went away while running
+    exit_output_failed = 3,  // the run ended normally but standard output could not be written
+};
+
+// First thing in main: standard input, output or error closed by the starter is opened on
+// /dev/null, so that the display connection or a file cannot take its number and receive the
+// console lines. A write to a closed pipe becomes an error to report, not a death by SIGPIPE.
+void guard_standard_streams();
+
+// Before SDL_Init: unless the user chose a video driver with SDL_VIDEODRIVER, only drivers that
+// show a window may start, so that an unreachable display fails SDL_Init instead of running on
+// SDL2's window-less fallback.
+void choose_video_driver();
+
+// After the documented line of a failed SDL_Init: one line with the reason, naming the display.
+void report_sdl_failure();
+
+// After SDL_Init: SIGHUP (a closed terminal) ends the program as SIGINT and SIGTERM do, through
+// SDL2's quit request; X errors of the start-up are kept for the messages below instead of
+// ending the process.
+void guard_session();
+
+// After the window and its OpenGL context exist: the window destroyed by another X client, or
+// the X connection closed, ends the program with a line and exit_display_lost.
+void watch_window(SDL_Window* win);
+
+// After the window is destroyed: the errors that destroying a window already gone causes are
+// taken now, before SDL_Quit gives X errors back to Xlib's default handler, which would end the
+// process with an error dump.
+void settle_window_errors();
+
+// True once the watched window is gone; the main loop then ends without another frame.
+bool window_lost();
+
+// The X error, if any, that start-up met, as text for a line; empty when none.
+const char* startup_x_error();
+
+// At the end of a run that would give status: flushes standard output; when it could not be
+// written, says so on standard error and gives exit_output_failed instead.
+int finish_standard_output(int status);
+
+#endif
