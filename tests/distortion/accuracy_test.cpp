@@ -19,7 +19,7 @@
 #include "distortion_map.h"
 #include "hsw.h"
 #include "lens_fixture.h"
-#include "support/gl_window.h"
+#include "support/gl_environment.h"
 
 namespace {
 
@@ -28,7 +28,6 @@ const int tex_w = 4096, tex_h = 2048;  // the program's power-of-two eye target
 const float tolerance = 0.25f;         // eye-image pixels
 const int tooth = 25, slope = 10;      // the fine pattern: 10 levels a texel, 25 texels a tooth
 
-gl_window window;
 GLuint eye_tex;
 distortion_state renderer;
 ovrFovPort fov[2];
@@ -49,11 +48,13 @@ void choose_fov_and_viewport()
     vp_h = (int)ceilf((fov[0].UpTan + fov[0].DownTan) * px_per_tan);
 }
 
-class Window : public testing::Environment {
+class Window : public gl_environment {
   public:
+    Window() : gl_environment(win_w, win_h) {}
     void SetUp() override
     {
-        ASSERT_TRUE(gl_window_open(window, win_w, win_h));
+        gl_environment::SetUp();
+        ASSERT_NE(window(), nullptr);
         choose_fov_and_viewport();
         glGenTextures(1, &eye_tex);
         glBindTexture(GL_TEXTURE_2D, eye_tex);
@@ -65,7 +66,7 @@ class Window : public testing::Environment {
     void TearDown() override
     {
         distortion_shutdown(renderer);
-        gl_window_close(window);
+        gl_environment::TearDown();
     }
 };
 testing::Environment* const env = testing::AddGlobalTestEnvironment(new Window);

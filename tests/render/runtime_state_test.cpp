@@ -13,6 +13,7 @@
 #include "program_fixture.h"
 #include "support/brightness_ramp.h"
 #include "support/gl_state.h"
+#include "support/process.h"
 #include "render/render.h"
 #include "texture/texture.h"
 
@@ -22,8 +23,8 @@ namespace {
 // they are for the first eleven frames, so those frames must draw the same pixels.
 std::string write_steady_bitmap()
 {
-    std::string dir = testing::TempDir() + "render_runtime_state_XXXXXX";
-    if (!mkdtemp(&dir[0]))
+    std::string dir = make_temp_dir();
+    if (dir.empty())
         return "";
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s)

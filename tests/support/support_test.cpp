@@ -4,7 +4,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 
 #include "support/gl_state.h"
 #include "support/gl_window.h"
+#include "support/image.h"
 #include "support/process.h"
 #include "support/screenshot.h"
 
@@ -177,6 +180,41 @@ TEST(Screenshot, ReadsAWindowsPixelsAsRedGreenBlue)
     EXPECT_TRUE(screenshot("not a window").empty());
     EXPECT_FALSE(screenshot("root").empty());
     XCloseDisplay(dpy);
+}
+
+// A picture read back from OpenGL is written top row first, so it reads back upside up; a cut or
+// hostile file reads as no picture.
+TEST(Ppm, WritesTopRowFirstAndRefusesBrokenFiles)
+{
+    image gl;
+    gl.w = 2;
+    gl.h = 3;
+    gl.bottom_up = true;
+    for (int i = 0; i < 6; i++)
+        gl.rgb.insert(gl.rgb.end(), {(unsigned char)i, (unsigned char)(10 * i), (unsigned char)(255 - i)});
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_ppm(gl, dir + "/a.ppm"));
+    image back = read_ppm(dir + "/a.ppm");
+    ASSERT_EQ(back.w, 2);
+    ASSERT_EQ(back.h, 3);
+    EXPECT_FALSE(back.bottom_up);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 2; x++)
+            EXPECT_EQ(memcmp(back.at(x, y), gl.at(x, 2 - y), 3), 0) << x << "," << y;
+
+    std::string whole = read_file(dir + "/a.ppm");
+    const std::string broken[] = {whole.substr(0, whole.size() - 1), "P6 2 3 65535\n" + std::string(36, 0),
+                                  "P6 100000 100000 255\n", "P3 2 3 255\n", ""};
+    for (const std::string& bytes : broken) {
+        FILE* f = fopen((dir + "/b.ppm").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        EXPECT_TRUE(read_ppm(dir + "/b.ppm").empty()) << bytes.substr(0, 20);
+    }
+    EXPECT_TRUE(read_ppm(dir + "/missing.ppm").empty());
+    EXPECT_FALSE(write_ppm(image(), dir + "/c.ppm"));
+    remove_tree(dir);
 }
 
 // Each change shows as the one piece it is, the units' texture state included, and taking the

@@ -12,6 +12,7 @@
 
 #include "support/brightness_ramp.h"
 #include "support/gl_environment.h"
+#include "support/process.h"
 #include "texture/bmp_fixture.h"
 #include "texture/texture.h"
 
@@ -38,9 +39,8 @@ class TextureGL : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/vireo-texture-gl-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folder = tmpl;
+        folder = make_temp_dir();
+        ASSERT_FALSE(folder.empty());
         char* cwd = getcwd(nullptr, 0);
         start_folder = cwd;
         free(cwd);
@@ -51,8 +51,7 @@ protected:
     {
         if (chdir(start_folder.c_str()) != 0)
             ADD_FAILURE() << "cannot return to " << start_folder;
-        unlink((folder + "/tex.bmp").c_str());
-        rmdir(folder.c_str());
+        remove_tree(folder);
     }
 
     void TearDown() override

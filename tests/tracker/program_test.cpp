@@ -35,8 +35,7 @@ struct program {
 
     program(const char* head, const std::string& frames)
     {
-        std::string dir = testing::TempDir() + "vireo_shots_XXXXXX";
-        shots = mkdtemp(&dir[0]) ? dir : "";
+        shots = make_temp_dir();
         // Added to what the test run preloads already (the sanitizer build keeps libraries mapped).
         std::string preload = VIREO_TEST_BIN "/libframe_shots.so";
         if (const char* already = getenv("LD_PRELOAD"); already && *already)
@@ -77,22 +76,9 @@ struct program {
     // Frame n as the probe saved it, once it has; empty if it never was.
     image frame(unsigned long n) const
     {
-        image im;
         if (logged("shot " + std::to_string(n)).empty())
-            return im;
-        FILE* f = fopen((shots + "/frame_" + std::to_string(n) + ".ppm").c_str(), "rb");
-        if (!f)
-            return im;
-        int maxval = 0;
-        if (fscanf(f, "P6 %d %d %d", &im.w, &im.h, &maxval) == 3 && maxval == 255 && fgetc(f) != EOF) {
-            im.rgb.resize((size_t)im.w * im.h * 3);
-            if (fread(im.rgb.data(), 1, im.rgb.size(), f) != im.rgb.size())
-                im.rgb.clear();
-        }
-        fclose(f);
-        if (im.rgb.empty())
-            im.w = im.h = 0;
-        return im;
+            return image();
+        return read_ppm(shots + "/frame_" + std::to_string(n) + ".ppm");
     }
 
     // Escape ends the program; its exit status.
@@ -107,14 +93,7 @@ struct program {
     ~program()
     {
         child_release(proc);
-        if (shots.empty())
-            return;
-        std::vector<std::string> names = {"shots.log"};
-        for (unsigned long n = 1; n <= 1000; n++)
-            names.push_back("frame_" + std::to_string(n) + ".ppm");
-        for (const std::string& name : names)
-            unlink((shots + "/" + name).c_str());
-        rmdir(shots.c_str());
+        remove_tree(shots);
     }
 };
 
