@@ -1,0 +1,166 @@
+// The OpenXR headset in-process, through the client layer and the real runtime library, on a GLX
+// context of the test's display and the stand-in OpenXR runtime (validation layer on): the eye
+// poses with the descriptors' view offsets give the located views, and frames leave the program's
+// OpenGL state and objects as they were.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <string>
+
+#include "ovr.h"
+#include "standin_run.h"
+#include "support/gl_census.h"
+#include "support/gl_environment.h"
+#include "support/gl_state.h"
+
+namespace {
+
+const std::string dir = make_temp_dir();
+
+class openxr_environment : public gl_environment {
+  public:
+    openxr_environment() : gl_environment(800, 440, SDL_WINDOW_HIDDEN, "openxr test") {}
+    void SetUp() override
+    {
+        unsetenv("VIREO_IPD");
+        setenv("VIREO_RUNTIME", VIREO_BIN_DIR "/libvireo_runtime.so", 1);
+        setenv("XR_RUNTIME_JSON", VIREO_TEST_BIN "/openxr/standin_runtime.json", 1);
+        setenv("XR_ENABLE_API_LAYERS", "XR_APILAYER_LUNARG_core_validation", 1);
+        setenv("XR_CORE_VALIDATION_FILE_NAME", (dir + "/validation.txt").c_str(), 1);
+        setenv("STANDIN_XR_LOG", (dir + "/log.txt").c_str(), 1);
+        setenv("STANDIN_XR_HEAD", "20 -10 0.1 0.05 -0.3", 1);
+        gl_environment::SetUp();
+        ASSERT_NE(window(), nullptr);
+        ASSERT_TRUE(ovr_Initialize(nullptr));
+    }
+    void TearDown() override
+    {
+        ovr_Shutdown();
+        gl_environment::TearDown();
+        EXPECT_EQ(read_file(dir + "/validation.txt"), "");
+        remove_tree(dir);
+    }
+};
+
+testing::Environment* const env = testing::AddGlobalTestEnvironment(new openxr_environment);
+
+// v turned by unit quaternion q.
+ovrVector3f rotate(const ovrQuatf& q, const ovrVector3f& v)
+{
+    double u[3] = {q.x, q.y, q.z}, w = q.w, x[3] = {v.x, v.y, v.z};
+    double t[3] = {2 * (u[1] * x[2] - u[2] * x[1]), 2 * (u[2] * x[0] - u[0] * x[2]), 2 * (u[0] * x[1] - u[1] * x[0])};
+    double c[3] = {u[1] * t[2] - u[2] * t[1], u[2] * t[0] - u[0] * t[2], u[0] * t[1] - u[1] * t[0]};
+    return ovrVector3f{(float)(x[0] + w * t[0] + c[0]), (float)(x[1] + w * t[1] + c[1]), (float)(x[2] + w * t[2] + c[2])};
+}
+
+struct configured {
+    ovrHmd hmd;
+    ovrEyeRenderDesc desc[2];
+    bool ok;
+};
+
+configured open_and_configure()
+{
+    configured c = {ovrHmd_Create(0), {}, false};
+    if (!c.hmd)
+        return c;
+    ovrGLConfig config = {};
+    config.OGL.Header.API = ovrRenderAPI_OpenGL;
+    config.OGL.Header.BackBufferSize = c.hmd->Resolution;
+    config.OGL.Header.Multisample = 1;
+    c.ok = ovrHmd_ConfigureRendering(c.hmd, &config.Config, ovrDistortionCap_TimeWarp, c.hmd->DefaultEyeFov, c.desc);
+    return c;
+}
+
+// The program places an eye at its pose's position less the pose-turned view offset; that place and
+// the pose's orientation must be the view the runtime located for the frame, with the headset's own
+// eye distance (the stand-in's 68 mm, not the default 64 mm) in the offsets.
+TEST(OpenXRSession, EyePoseWithTheViewOffsetIsTheLocatedView)
+{
+    configured c = open_and_configure();
+    ASSERT_NE(c.hmd, nullptr);
+    ASSERT_TRUE(c.ok);
+    EXPECT_NEAR(c.desc[0].HmdToEyeViewOffset.x - c.desc[1].HmdToEyeViewOffset.x, 0.068, 1e-5);
+    EXPECT_NEAR(ovrHmd_GetFloat(c.hmd, "IPD", 0), 0.068, 1e-5);
+    ovrHmd_BeginFrame(c.hmd, 0);
+    ovrPosef pose[2];
+    for (int eye = 0; eye < 2; eye++)
+        pose[eye] = ovrHmd_GetHmdPosePerEye(c.hmd, (ovrEyeType)eye);
+    ovrHmd_EndFrame(c.hmd, pose, nullptr);
+    standin_log log = read_standin_log(dir + "/log.txt");
+    ASSERT_FALSE(log.waits.empty());
+    for (int eye = 0; eye < 2; eye++) {
+        SCOPED_TRACE(eye);
+        const xr_located* l = nullptr;
+        for (const xr_located& x : log.located)
+            if (x.time == log.waits.back() && x.view == eye)
+                l = &x;
+        ASSERT_NE(l, nullptr);
+        ovrVector3f off = rotate(pose[eye].Orientation, c.desc[eye].HmdToEyeViewOffset);
+        EXPECT_NEAR(pose[eye].Position.x - off.x, l->v.pose.p[0], 1e-5);
+        EXPECT_NEAR(pose[eye].Position.y - off.y, l->v.pose.p[1], 1e-5);
+        EXPECT_NEAR(pose[eye].Position.z - off.z, l->v.pose.p[2], 1e-5);
+        const float q[4] = {pose[eye].Orientation.x, pose[eye].Orientation.y, pose[eye].Orientation.z,
+                            pose[eye].Orientation.w};
+        for (int i = 0; i < 4; i++)
+            EXPECT_NEAR(q[i], l->v.pose.q[i], 1e-5);
+        EXPECT_NEAR(c.hmd->DefaultEyeFov[eye].LeftTan, std::tan(-l->v.fov[0]), 1e-5);
+        EXPECT_NEAR(c.hmd->DefaultEyeFov[eye].UpTan, std::tan(l->v.fov[2]), 1e-5);
+    }
+    ovrHmd_Destroy(c.hmd);
+}
+
+TEST(OpenXRSession, FramesLeaveTheProgramsStateAndNoObjectsBehind)
+{
+    gl_census at_start = gl_census_take();
+    configured c = open_and_configure();
+    ASSERT_NE(c.hmd, nullptr);
+    ASSERT_TRUE(c.ok);
+    GLuint eye_tex, scene_tex;
+    glGenTextures(1, &eye_tex);
+    glBindTexture(GL_TEXTURE_2D, eye_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1024, 512, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenTextures(1, &scene_tex);
+    ovrGLTexture tex[2] = {};
+    for (int eye = 0; eye < 2; eye++) {
+        tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
+        tex[eye].OGL.Header.TextureSize = ovrSizei{1024, 512};
+        tex[eye].OGL.Header.RenderViewport = ovrRecti{{eye * 400, 0}, {400, 440}};
+        tex[eye].OGL.TexId = eye_tex;
+    }
+
+    // The program's state at its frame end, with a scissor and pixel store of its own besides.
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(3, 4, 50, 60);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, scene_tex);
+    glViewport(400, 0, 400, 440);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    gl_state before = gl_state_snapshot();
+    for (int shown = 0; shown < 2; shown++) {  // with the warning, then without
+        ovrHmd_BeginFrame(c.hmd, 0);
+        ovrPosef pose[2] = {ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Left), ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Right)};
+        ovrHmd_EndFrame(c.hmd, pose, &tex[0].Texture);
+        EXPECT_EQ(gl_state_changes(before, gl_state_snapshot()), "") << (shown ? "without" : "with") << " the warning";
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        ovrHmd_DismissHSWDisplay(c.hmd);
+    }
+    standin_log log = read_standin_log(dir + "/log.txt");
+    ASSERT_GE(log.frames.size(), 2u);
+    EXPECT_TRUE(log.frames[log.frames.size() - 2].quad);
+    EXPECT_FALSE(log.frames.back().quad);
+
+    glDeleteTextures(1, &eye_tex);
+    glDeleteTextures(1, &scene_tex);
+    ovrHmd_Destroy(c.hmd);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    EXPECT_EQ(gl_census_take(), at_start);
+}
+
+}  // namespace
