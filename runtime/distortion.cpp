@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "distortion_copy.h"
 #include "distortion_pass.h"
@@ -27,6 +28,7 @@ bool distortion_configure(distortion_state& s, const distortion_config& cfg)
     s.config = cfg;
     s.configured = true;
     s.panel_placed = false;
+    s.overlay.placed = false;
     return true;
 }
 
@@ -46,6 +48,27 @@ static void refuse_unsupported(distortion_gl& gl)
           "are not shown\n", stderr);
 }
 
+// The overlay's pixels into its texture, on the first present after they changed.
+static void upload_overlay(distortion_state& s)
+{
+    distortion_overlay& o = s.overlay;
+    if (o.pixels.empty() || o.uploaded)
+        return;
+    if (!s.gl.overlay_tex)
+        glGenTextures(1, &s.gl.overlay_tex);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, s.gl.overlay_tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_state_set_unpack(o.w);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, o.w, o.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, o.pixels.data());
+    o.uploaded = true;
+    if (!o.placed)
+        distortion_pass_place_overlay(s);
+}
+
 void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
                         bool show_warning)
 {
@@ -60,9 +83,12 @@ void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], co
     if (!s.gl.tried) {
         distortion_resources_make(s.gl, !s.config.undistorted);
         s.panel_placed = false;
+        s.overlay.uploaded = false;
     }
     if (s.gl.plain.id && !s.panel_placed)
         distortion_pass_place_panel(s);
+    if (s.gl.with_panel.id)
+        upload_overlay(s);
     if (s.gl.copy_fbo) {
         gl_state_set_for_pass(s.config.back_buffer);
         bool lens = s.gl.plain.id != 0;
@@ -76,6 +102,21 @@ void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], co
             distortion_copy_draw(s, eye_texture, show_warning);
     }
     gl_state_restore(saved);
+}
+
+void distortion_set_overlay(distortion_state& s, const SDL_Surface* image)
+{
+    distortion_overlay& o = s.overlay;
+    bool same_size = image && o.w == image->w && o.h == image->h;
+    o.pixels.clear();
+    o.uploaded = false;
+    o.placed = o.placed && same_size;
+    if (!image || image->format->format != SDL_PIXELFORMAT_ARGB8888 || image->w < 1 || image->h < 1)
+        return;
+    o.w = image->w, o.h = image->h;
+    o.pixels.resize((size_t)o.w * o.h);
+    for (int y = 0; y < o.h; y++)
+        memcpy(&o.pixels[(size_t)y * o.w], (const Uint8*)image->pixels + (size_t)y * image->pitch, (size_t)o.w * 4);
 }
 
 void distortion_shutdown(distortion_state& s)

@@ -9,6 +9,10 @@
 #ifndef VIREO_RUNTIME_DISTORTION_H
 #define VIREO_RUNTIME_DISTORTION_H
 
+#include <SDL.h>
+
+#include <vector>
+
 #include "distortion_resources.h"
 #include "lens.h"
 #include "ovr.h"
@@ -22,6 +26,16 @@ struct distortion_config {
     bool undistorted;          // VIREO_DISTORTION=off: each eye's image copied as rendered
 };
 
+// A head-locked image over both eyes besides the warning (the frame-timing overlay): its pixels as
+// the renderer copied them, and where it shows.
+struct distortion_overlay {
+    std::vector<Uint32> pixels;  // ARGB, rows top first; empty: none shown
+    int w, h;
+    bool uploaded;               // pixels are in the overlay texture
+    panel_cover cover[2];        // where it can show on each half, for its size and the configuration
+    bool placed;
+};
+
 // Everything of one distortion renderer; value-initialised ({}) it is unconfigured and has no
 // OpenGL objects.
 struct distortion_state {
@@ -30,6 +44,7 @@ struct distortion_state {
     distortion_gl gl;
     panel_cover panel[2];  // where the warning panel can show on each half
     bool panel_placed;     // panel holds for the configuration and the panel image made
+    distortion_overlay overlay;
 };
 
 // Called by ovrHmd_ConfigureRendering with the OpenGL context current; false when it cannot render
@@ -43,6 +58,10 @@ bool distortion_configure(distortion_state& s, const distortion_config& cfg);
 // when the configuration asks for that).
 void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
                         bool show_warning);
+
+// Shows `image` (32-bit ARGB; copied) head-locked below the centre of each eye from the next
+// present on, its translucent pixels over the eye image; null takes the overlay down.
+void distortion_set_overlay(distortion_state& s, const SDL_Surface* image);
 
 // Forgets the configuration and the OpenGL objects of this renderer (deleting them if their context
 // is current, as it is when the program destroys its HMD before its window); the next present makes

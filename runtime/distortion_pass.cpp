@@ -15,6 +15,23 @@ static void panel_tangents(float aspect, float rect[4])
     rect[0] = -0.5f, rect[1] = -0.5f * aspect, rect[2] = 0.5f, rect[3] = 0.5f * aspect;
 }
 
+// The overlay stands below the warning, 0.42 of a tangent to either side, its top 0.4 below the
+// centre, as tall as its image asks.
+static void overlay_tangents(const distortion_overlay& o, float rect[4])
+{
+    float w = 0.42f, top = -0.4f;
+    rect[0] = -w, rect[1] = top - 2 * w * (float)o.h / (float)o.w, rect[2] = w, rect[3] = top;
+}
+
+void distortion_pass_place_overlay(distortion_state& s)
+{
+    float rect[4];
+    overlay_tangents(s.overlay, rect);
+    for (int eye = 0; eye < 2; eye++)
+        s.overlay.cover[eye] = panel_cover_on_half(*s.config.lens, eye, eye_half(s.config.back_buffer, eye).Size, rect);
+    s.overlay.placed = true;
+}
+
 void distortion_pass_place_panel(distortion_state& s)
 {
     float rect[4];
@@ -27,7 +44,7 @@ void distortion_pass_place_panel(distortion_state& s)
 // The lens of the eye and where its image lies: the field of view, the viewport inside the texture
 // and the time warp rotation. Uniforms a build does not use are at -1, which OpenGL ignores.
 static void set_eye_uniforms(const distortion_state& s, const pass_program& p, int eye, const ovrTexture& t,
-                             const ovrQuatf* warp)
+                             const ovrQuatf* warp, const float panel_rect[4])
 {
     const lens_model& m = *s.config.lens;
     glUniform2f(p.eye_px, (float)m.eye_px[0], (float)m.eye_px[1]);
@@ -50,22 +67,23 @@ static void set_eye_uniforms(const distortion_state& s, const pass_program& p, i
     else
         mat3_identity(r);
     glUniformMatrix3fv(p.warp, 1, GL_FALSE, r);
-    float rect[4];
-    panel_tangents(s.gl.panel_aspect, rect);
-    glUniform4f(p.panel_rect, rect[0], rect[1], rect[2], rect[3]);
+    glUniform4f(p.panel_rect, panel_rect[0], panel_rect[1], panel_rect[2], panel_rect[3]);
     glUniform1i(p.eye_image, 0);
     glUniform1i(p.panel, 1);
 }
 
-// Draws one build of the shader over a box of the eye half.
+// Draws one build of the shader over a box of the eye half, with the head-locked image on unit 1
+// standing at `panel_rect` (the warning panel's when null).
 static void draw_box(const distortion_state& s, const pass_program& p, int eye, const ovrTexture& t,
-                     const ovrQuatf* warp, const half_box& b)
+                     const ovrQuatf* warp, const half_box& b, const float* panel_rect = nullptr)
 {
     if (box_empty(b))
         return;
     ovrSizei half = eye_half(s.config.back_buffer, eye).Size;
+    float warning_rect[4];
+    panel_tangents(s.gl.panel_aspect, warning_rect);
     glUseProgram(p.id);
-    set_eye_uniforms(s, p, eye, t, warp);
+    set_eye_uniforms(s, p, eye, t, warp, panel_rect ? panel_rect : warning_rect);
     glUniform4f(p.rect, (float)b.x0 / (float)half.w, (float)b.y0 / (float)half.h, (float)b.x1 / (float)half.w,
                 (float)b.y1 / (float)half.h);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -103,6 +121,28 @@ static void draw_eye_with_panel(const distortion_state& s, int eye, const ovrTex
         draw_box(s, s.gl.panel_only, eye, t, warp, c.inner);
 }
 
+// The overlay over what the eye pass drew: the eye image and the overlay once more over the box it
+// can reach, as it lets the image show through.
+static void draw_overlay(const distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp)
+{
+    const distortion_overlay& o = s.overlay;
+    if (!o.uploaded || !o.placed || !s.gl.with_panel.id)
+        return;
+    float rect[4];
+    overlay_tangents(o, rect);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, s.gl.overlay_tex);
+    glActiveTexture(GL_TEXTURE0);
+    for (int eye = 0; eye < 2; eye++) {
+        if (!eye_image_usable(eye_texture[eye]))
+            continue;
+        ovrRecti half = eye_half(s.config.back_buffer, eye);
+        glViewport(half.Pos.x, half.Pos.y, half.Size.w, half.Size.h);
+        glBindTexture(GL_TEXTURE_2D, eye_image_name(eye_texture[eye]));
+        draw_box(s, s.gl.with_panel, eye, eye_texture[eye], warp, o.cover[eye].outer, rect);
+    }
+}
+
 void distortion_pass_draw(const distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
                           bool show_warning)
 {
@@ -125,4 +165,5 @@ void distortion_pass_draw(const distortion_state& s, const ovrTexture eye_textur
         else
             draw_box(s, gl.plain, eye, eye_texture[eye], warp, {0, 0, half.Size.w, half.Size.h});
     }
+    draw_overlay(s, eye_texture, warp);
 }

@@ -8,6 +8,9 @@
 // panel image made; called once they are known.
 void distortion_pass_place_panel(distortion_state& s);
 
+// Works out where the overlay can show on each half (s.overlay.cover), for its image's size.
+void distortion_pass_place_overlay(distortion_state& s);
+
 // Draws the eyes whose records are usable, with the warning panel while `show_warning` (when its
 // shader and texture were made). Called with the pass state set and s.gl.plain built.
 void distortion_pass_draw(const distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,

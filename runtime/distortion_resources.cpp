@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "gl_state.h"
 #include "hsw.h"
 
 static_assert(sizeof(GLuint) == sizeof(unsigned int) && sizeof(GLsizei) == sizeof(int),
@@ -39,13 +40,7 @@ static void make_panel_texture(distortion_gl& gl)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, s->pitch / 4);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    gl_state_set_unpack(s->pitch / 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->w, s->h, 0, GL_BGRA, GL_UNSIGNED_BYTE, s->pixels);
     gl.panel_aspect = (float)s->h / (float)s->w;
     SDL_FreeSurface(s);
@@ -90,8 +85,9 @@ void distortion_resources_free(distortion_gl& gl)
             glDeleteBuffers(1, &gl.vertices);
         if (gl.sampler)
             glDeleteSamplers(1, &gl.sampler);
-        if (gl.panel_tex)
-            glDeleteTextures(1, &gl.panel_tex);
+        for (GLuint tex : {gl.panel_tex, gl.overlay_tex})
+            if (tex)
+                glDeleteTextures(1, &tex);
         if (gl.copy_fbo)
             glDeleteFramebuffers(1, &gl.copy_fbo);
     }

@@ -18,6 +18,7 @@ struct distortion_gl {
     unsigned int sampler;     // linear, clamped: the eye texture's own parameters stay the program's
     unsigned int panel_tex;
     float panel_aspect;       // panel height over width
+    unsigned int overlay_tex; // the frame-timing overlay's image, made when first shown
     unsigned int copy_fbo;    // read framebuffer of the undistorted copy; 0: nothing can be shown
 };
 

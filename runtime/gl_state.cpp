@@ -41,6 +41,17 @@ void gl_state_set_for_pass(ovrSizei back_buffer)
     glClearColor(0, 0, 0, 1);
 }
 
+void gl_state_set_unpack(int row_length)
+{
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+}
+
 void gl_state_restore(const saved_gl& s)
 {
     for (size_t i = 0; i < std::size(saved_gl::switches); i++)

@@ -38,6 +38,10 @@ void gl_state_save(saved_gl& s);
 // every colour written, nothing tested, filled polygons.
 void gl_state_set_for_pass(ovrSizei back_buffer);
 
+// Unpacking from client memory, rows of `row_length` 4-byte pixels, nothing skipped or swapped: for
+// the renderer's own images.
+void gl_state_set_unpack(int row_length);
+
 void gl_state_restore(const saved_gl& s);
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "distortion.h"
 #include "frame.h"
+#include "hud.h"
 #include "lens.h"
 #include "ovr.h"
 #include "profile.h"
@@ -32,6 +33,7 @@ struct hmd_record {
     hsw_state hsw;
     head_tracker head;
     distortion_state distortion;    // the distortion renderer's configuration and OpenGL objects
+    hud_state hud;                  // the frame-timing overlay (VIREO_HUD)
     unsigned int distortion_caps;   // as last configured
     bool configured;                // ovrHmd_ConfigureRendering succeeded
 };

@@ -1,6 +1,7 @@
 // The runtime's entry: its table of operations over the HMDs it has created, each handed the
 // record of its handle. Every operation checks its handle against the live HMDs, so a destroyed or
 // foreign handle is harmless.
+#include <GL/glew.h>
 #include <SDL.h>
 #include <stdio.h>
 #include <string.h>
@@ -44,6 +45,7 @@ static void destroy_record(hmd_record* h)
 {
     live.erase(std::remove(live.begin(), live.end(), h), live.end());
     distortion_shutdown(h->distortion);
+    hud_free(h->hud);
     if (h->kind && h->kind->close)
         h->kind->close(*h);
     delete h;
@@ -73,6 +75,7 @@ static ovrHmd start_record(hmd_record* h)
     double now = runtime_clock();
     h->hsw = hsw_start(h->settings, now);
     h->frame = frame_start(now, h->refresh_hz, setting_on(h->settings, setting_unpaced));
+    h->hud.on = setting_on(h->settings, setting_hud);
     tracker_start(*h, now);
     live.push_back(h);
     return &h->desc;
@@ -181,7 +184,10 @@ static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
         return ovrFrameTiming{};
     if (h->kind->begin_frame)
         return h->kind->begin_frame(*h, runtime_clock());
-    return frame_begin(h->frame, runtime_clock());
+    ovrFrameTiming t = frame_begin(h->frame, runtime_clock());
+    if (h->hud.on)
+        hud_frame_began(h->hud, runtime_clock());
+    return t;
 }
 
 static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType eye)
@@ -204,9 +210,23 @@ static void present(hmd_record* h, const ovrPosef* pose, const ovrTexture* tex)
 {
     ovrQuatf warp[2];
     bool warped = pose && (h->distortion_caps & ovrDistortionCap_TimeWarp) && tracker_timewarp(*h, pose, warp);
+    if (h->hud.changed) {
+        distortion_set_overlay(h->distortion, h->hud.image);
+        h->hud.changed = false;
+    }
     distortion_present(h->distortion, tex, warped ? warp : nullptr, h->hsw.shown);
     if (SDL_Window* win = SDL_GL_GetCurrentWindow())
         SDL_GL_SwapWindow(win);
+}
+
+// With the overlay on, the program's OpenGL work is finished before the frame end is timed, so that
+// each share holds its own work.
+static void hud_end_begins(hud_state& hud)
+{
+    if (!hud.on)
+        return;
+    glFinish();
+    hud_frame_end_began(hud, runtime_clock());
 }
 
 static void pace(hmd_record* h)
@@ -233,11 +253,16 @@ static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex
             clock_step(step);
         return;
     }
+    hud_end_begins(h->hud);
     if (frame_end(h->frame) && h->configured && presentable(tex))
         present(h, pose, tex);
+    if (h->hud.on)
+        hud_frame_end_done(h->hud, runtime_clock());
     if (stepping)
         clock_step(step);
     pace(h);
+    if (h->hud.on)
+        hud_frame_returned(h->hud, runtime_clock(), h->refresh_hz);
 }
 
 static float rt_get_float(ovrHmd hmd, const char* name, float default_value)

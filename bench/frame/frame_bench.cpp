@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,13 +40,24 @@ double ms_since(clock_type::time_point t0)
     return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
 }
 
-// The moments of the frame in progress, in milliseconds from its start; set by the hooks below
-// while `staged` is on. The program and the runtime run on this one thread.
+// The processor time of the whole process, every llvmpipe thread included, in milliseconds: what a
+// stage costs whatever else the machine runs meanwhile.
+double process_cpu_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+}
+
+// The moments of the frame in progress, in milliseconds from its start on the wall clock (at) and
+// in processor time (cpu); set by the hooks below while `staged` is on. The program and the runtime
+// run on this one thread.
 enum mark { after_ramp, scene_done, distortion_done, swap_done, frame_end_done, mark_count };
 struct frame_marks {
     bool staged = false;
     clock_type::time_point start;
-    double at[mark_count] = {};
+    double cpu_start = 0;
+    double at[mark_count] = {}, cpu[mark_count] = {};
 };
 frame_marks marks;
 
@@ -55,6 +67,7 @@ void set_mark(mark m)
         return;
     glFinish();
     marks.at[m] = ms_since(marks.start);
+    marks.cpu[m] = process_cpu_ms() - marks.cpu_start;
 }
 
 }  // namespace
@@ -156,28 +169,35 @@ const char* const row_names[row_count] = {
 
 struct samples {
     std::vector<double> v[row_count];
+    std::vector<double> cpu[row_count];  // the same in processor time, for the staged rows
 };
+
+void stages_into(std::vector<double> v[row_count], const double at[mark_count], double total)
+{
+    double pass = at[scene_done], end = at[frame_end_done] - at[scene_done];
+    v[ramp].push_back(at[after_ramp]);
+    v[scene].push_back(at[scene_done] - at[after_ramp]);
+    v[distortion].push_back(at[distortion_done] - at[scene_done]);
+    v[swap].push_back(at[swap_done] - at[distortion_done]);
+    v[rest].push_back(at[frame_end_done] - at[swap_done]);
+    v[program_pass].push_back(pass);
+    v[frame_end].push_back(end);
+    v[ratio].push_back(end / pass);
+    v[staged_frame].push_back(total);
+}
 
 void staged_frame_into(samples& s)
 {
     glFinish();
     marks.staged = true;
     marks.start = clock_type::now();
+    marks.cpu_start = process_cpu_ms();
     render();
     glFinish();
-    double total = ms_since(marks.start);
+    double total = ms_since(marks.start), cpu_total = process_cpu_ms() - marks.cpu_start;
     marks.staged = false;
-    const double* at = marks.at;
-    double pass = at[scene_done], end = at[frame_end_done] - at[scene_done];
-    s.v[ramp].push_back(at[after_ramp]);
-    s.v[scene].push_back(at[scene_done] - at[after_ramp]);
-    s.v[distortion].push_back(at[distortion_done] - at[scene_done]);
-    s.v[swap].push_back(at[swap_done] - at[distortion_done]);
-    s.v[rest].push_back(at[frame_end_done] - at[swap_done]);
-    s.v[program_pass].push_back(pass);
-    s.v[frame_end].push_back(end);
-    s.v[ratio].push_back(end / pass);
-    s.v[staged_frame].push_back(total);
+    stages_into(s.v, marks.at, total);
+    stages_into(s.cpu, marks.cpu, cpu_total);
 }
 
 // Frames back to back as the program's loop runs them: the time from one frame's end to the next's.
@@ -229,18 +249,13 @@ std::string thread_note()
     return "llvmpipe's default threads on " + std::to_string(cores) + " cores";
 }
 
-void print_table(const samples kinds[2], const options& o)
+void print_rows(const samples kinds[2], bool cpu, int rows)
 {
-    printf("vireo frame bench: %s, %s\n", (const char*)glGetString(GL_RENDERER), thread_note().c_str());
-    printf("runtime %s\n", getenv("VIREO_RUNTIME"));
-    printf("window %dx%d, eye images %dx%d in a %dx%d texture; %d rounds of %d frames per kind\n", win_width,
-           win_height, fb_width, fb_height, fb_tex_width, fb_tex_height, o.rounds, o.frames);
-    printf("milliseconds, median [p10 p90]; stages end in glFinish\n\n");
     printf("%-36s %-24s %-24s\n", "", "warning dismissed", "warning shown");
-    for (int r = 0; r < row_count; r++) {
+    for (int r = 0; r < rows; r++) {
         printf("%-36s", row_names[r]);
         for (int k = 0; k < 2; k++) {
-            stats st = stats_of(kinds[k].v[r]);
+            stats st = stats_of(cpu ? kinds[k].cpu[r] : kinds[k].v[r]);
             char cell[64];
             snprintf(cell, sizeof cell, r == ratio ? "%6.2fx [%.2f %.2f]" : "%7.2f [%.2f %.2f]", st.median, st.p10,
                      st.p90);
@@ -248,6 +263,18 @@ void print_table(const samples kinds[2], const options& o)
         }
         printf("\n");
     }
+}
+
+void print_table(const samples kinds[2], const options& o)
+{
+    printf("vireo frame bench: %s, %s\n", (const char*)glGetString(GL_RENDERER), thread_note().c_str());
+    printf("runtime %s\n", getenv("VIREO_RUNTIME"));
+    printf("window %dx%d, eye images %dx%d in a %dx%d texture; %d rounds of %d frames per kind\n", win_width,
+           win_height, fb_width, fb_height, fb_tex_width, fb_tex_height, o.rounds, o.frames);
+    printf("milliseconds, median [p10 p90]; stages end in glFinish\n\n");
+    print_rows(kinds, false, row_count);
+    printf("\nprocessor time of the whole process, every llvmpipe thread included (milliseconds)\n\n");
+    print_rows(kinds, true, staged_frame + 1);
 }
 
 void print_summary(const samples kinds[2])

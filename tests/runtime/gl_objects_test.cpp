@@ -10,7 +10,7 @@
 
 namespace {
 
-// An HMD configured for the fixture's 64 by 64 window, with the lens pass or the undistorted copy.
+// An HMD configured for a 64 by 64 back buffer, with the lens pass or the undistorted copy.
 ovrHmd configured_hmd(const char* distortion = "on")
 {
     ovrHmd hmd = create_hmd({{"VIREO_DISTORTION", distortion}}).hmd;

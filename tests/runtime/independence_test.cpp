@@ -91,7 +91,7 @@ TEST(TwoHmds, EachKeepsTheSettingsAndRecordingItWasCreatedWith)
     unlink(right.c_str());
 }
 
-// Both HMDs present into the test's 64 by 64 window; what one frame end drew is read back after it
+// Both HMDs present into the lower-left 64 by 64 of the test's window; what one frame end drew is read back after it
 // (Mesa's software swap keeps the back buffer).
 struct presenter {
     GLuint tex_name = 0;
