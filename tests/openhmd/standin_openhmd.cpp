@@ -9,9 +9,11 @@
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
+struct ohmd_device;
 struct ohmd_context {
     int probed;
     int open_devices;
+    ohmd_device* opened[8];  // destroying the context closes them, as OpenHMD's does
     char error[256];
 };
 struct ohmd_device {
@@ -73,6 +75,9 @@ EXPORT ohmd_context* ohmd_ctx_create(void)
 EXPORT void ohmd_ctx_destroy(ohmd_context* ctx)
 {
     log_call("ctx_destroy %d", ctx ? ctx->open_devices : -1);
+    if (ctx)
+        for (ohmd_device* d : ctx->opened)
+            free(d);
     free(ctx);
 }
 
@@ -131,17 +136,23 @@ EXPORT ohmd_device* ohmd_list_open_device_s(ohmd_context* ctx, int index, ohmd_d
         return nullptr;
     }
 #endif
+    if (ctx->open_devices == sizeof ctx->opened / sizeof ctx->opened[0])
+        return nullptr;
     ohmd_device* d = static_cast<ohmd_device*>(calloc(1, sizeof(ohmd_device)));
     d->ctx = ctx;
     d->index = index;
-    ctx->open_devices++;
+    ctx->opened[ctx->open_devices++] = d;
     return d;
 }
 
 EXPORT int ohmd_close_device(ohmd_device* d)
 {
     log_call("close_device");
-    d->ctx->open_devices--;
+    ohmd_context* ctx = d->ctx;
+    for (int i = 0; i < ctx->open_devices; i++)
+        if (ctx->opened[i] == d)
+            ctx->opened[i] = ctx->opened[--ctx->open_devices];
+    ctx->opened[ctx->open_devices] = nullptr;
     free(d);
     return 0;
 }

@@ -1,0 +1,102 @@
+// The built program with the stand-in headset on an X server with two monitors (with_two_monitors:
+// the desk's 1920x1080 at the left, the headset's 2160x1200 to its right): the frame covers the
+// headset's monitor at its full size, both eyes through the lens with black corners, and leaves the
+// desk's monitor alone; VIREO_OPENHMD_DISPLAY names the monitor, and a name no display has keeps
+// the frame in the program's window on the desk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/app_run.h"
+#include "support/process.h"
+#include "support/screenshot.h"
+#include "support/xwin.h"
+
+namespace {
+
+const int desk_w = 1920, desk_h = 1080, headset_x = 1920, headset_w = 2160, headset_h = 1200;
+
+bool black(const unsigned char* c) { return c[0] + c[1] + c[2] == 0; }
+
+double lit_share(const image& s, int x0, int y0, int w, int h)
+{
+    int lit = 0;
+    for (int y = y0; y < y0 + h; y += 2)
+        for (int x = x0; x < x0 + w; x += 2)
+            lit += !black(s.at(x, y));
+    return lit / ((w / 2.0) * (h / 2.0));
+}
+
+// The headset's monitor shows both eyes through the lens: the room above and below each lens
+// centre (518 and 562 px into the halves, at mid-height), black in the corners of the halves.
+bool eyes_on_headset(const image& s)
+{
+    const int centre[2] = {headset_x + 518, headset_x + 1080 + 562};
+    for (int eye = 0; eye < 2; eye++) {
+        if (lit_share(s, centre[eye] - 100, 150, 200, 100) < 0.95 || lit_share(s, centre[eye] - 100, 950, 200, 100) < 0.95)
+            return false;
+        int x0 = headset_x + eye * 1080;
+        for (int x : {x0, x0 + 1079})
+            for (int y : {0, headset_h - 1})
+                if (!black(s.at(x, y)))
+                    return false;
+    }
+    return true;
+}
+
+bool desk_lit(const image& s) { return lit_share(s, 0, 0, desk_w, desk_h) > 0.3; }
+
+struct placement_case {
+    const char* name;
+    const char* display;  // VIREO_OPENHMD_DISPLAY, or null
+    bool on_headset;
+    std::string err;
+};
+
+TEST(OpenhmdMonitor, FrameFillsTheHeadsetsMonitor)
+{
+    const placement_case cases[] = {
+        {"found by its size", nullptr, true, ""},
+        {"named by its output", "DUMMY1", true, ""},
+        {"a name no display has", "HDMI-9", false,
+         "OpenHMD: no display is \"HDMI-9\" (the displays: 0 DUMMY0 1920x1080, 1 DUMMY1 2160x1200); the headset's "
+         "frame shows in the program's window (VIREO_OPENHMD_DISPLAY names the headset's display)\n"},
+    };
+    for (const placement_case& c : cases) {
+        std::vector<std::string> env = {"VIREO_OPENHMD_LIBRARY=" VIREO_TEST_BIN "/openhmd_standin/libopenhmd.so.0"};
+        if (c.display)
+            env.push_back(std::string("VIREO_OPENHMD_DISPLAY=") + c.display);
+        child program;
+        ASSERT_TRUE(child_start(program, vireo_setup(env)));
+        std::string win = find_window("^Vireo$");
+        ASSERT_FALSE(win.empty()) << c.name << ": no window";
+
+        // Screenshots of the whole desktop until the expected monitor shows a whole frame.
+        image root;
+        bool shown = false;
+        for (int i = 0; i < 100 && !shown; i++, usleep(100000)) {
+            root = screenshot("root");
+            ASSERT_EQ(root.w, headset_x + headset_w) << c.name;
+            shown = c.on_headset ? eyes_on_headset(root) : desk_lit(root);
+        }
+        EXPECT_TRUE(shown) << c.name << ": " << (c.on_headset ? "no frame on the headset's monitor" : "none on the desk");
+        if (c.on_headset) {
+            EXPECT_LT(lit_share(root, 0, 0, desk_w, desk_h), 0.001) << c.name << ": the desk shows something";
+            image w = screenshot(win);
+            EXPECT_EQ(w.w, headset_w) << c.name << ": the window does not fill the monitor";
+            EXPECT_EQ(w.h, headset_h) << c.name;
+        } else {
+            // The program centres its window, larger than the desk, on the desk: a strip spills over.
+            EXPECT_LT(lit_share(root, headset_x + 200, 0, headset_w - 200, headset_h), 0.001) << c.name;
+        }
+        EXPECT_TRUE(focus_window(win) && press_keys({"Escape"})) << c.name;
+        EXPECT_TRUE(child_wait(program, 20)) << c.name;
+        EXPECT_EQ(child_exit_code(program), 0) << c.name;
+        EXPECT_EQ(child_stderr(program), c.err) << c.name;
+        EXPECT_NE(child_stdout(program).find("running in \"extended desktop\" mode\n"), std::string::npos) << c.name;
+        if (!shown)
+            write_ppm(root, VIREO_TEST_BIN "/openhmd_monitor_failed.ppm");
+        child_release(program);
+    }
+}
+
+}  // namespace
