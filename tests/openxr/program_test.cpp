@@ -10,6 +10,8 @@
 #include "render/eye_math.h"
 #include "standin_run.h"
 #include "support/image.h"
+#include "support/screenshot.h"
+#include "support/xwin.h"
 
 namespace {
 
@@ -135,6 +137,39 @@ TEST(OpenXR, ProgramStartsOnTheHeadsetAndSubmitsTheLocatedViewsWithTheScene)
         std::string path = r.dir + (eye == 0 ? "/eye0.ppm" : "/eye1.ppm");
         expect_scene(read_ppm(path), e.log.frames.back().views[eye], path);
     }
+    standin_release(r);
+}
+
+// The left or right half of a picture.
+image half_of(const image& im, int eye)
+{
+    image h;
+    h.w = im.w / 2;
+    h.h = im.h;
+    for (int y = 0; y < im.h; y++)
+        for (int x = 0; x < h.w; x++)
+            h.rgb.insert(h.rgb.end(), im.at(eye * h.w + x, y), im.at(eye * h.w + x, y) + 3);
+    return h;
+}
+
+// The window shows each eye's image in its half as the eye saw it: not bent by a lens, and
+// without the warning, which only the headset shows.
+TEST(OpenXR, WindowMirrorsBothEyeImagesUndistorted)
+{
+    standin_run r;
+    ASSERT_TRUE(standin_start(r, {"STANDIN_XR_HEAD=0 0 0 0 0"}));
+    ASSERT_TRUE(standin_wait_frames(r, 15)) << child_stderr(r.c);
+    std::string win = find_window("^Vireo$");
+    image shot = screenshot(win);
+    focus_and_press({"Escape"});
+    child_wait(r.c, 20);
+    EXPECT_EQ(child_exit_code(r.c), 0);
+    ASSERT_EQ(shot.w, 800);
+    ASSERT_EQ(shot.h, 440);
+    standin_log log = standin_read(r);
+    ASSERT_FALSE(log.frames.empty());
+    for (int eye = 0; eye < 2; eye++)
+        expect_scene(half_of(shot, eye), log.frames.back().views[eye], eye == 0 ? "window, left" : "window, right");
     standin_release(r);
 }
 

@@ -460,6 +460,15 @@ static XrResult create_session(XrInstance instance, const XrSessionCreateInfo* i
     return XR_SUCCESS;
 }
 
+// Frees a swapchain; its textures only while a context is current (the program deletes its own
+// context before it destroys the HMD).
+static void delete_images(XrSwapchain_T* s)
+{
+    if (glXGetCurrentContext())
+        glDeleteTextures((GLsizei)s->images.size(), s->images.data());
+    delete s;
+}
+
 static void write_ppm(const char* name, const std::vector<unsigned char>& rgb, uint32_t w, uint32_t h)
 {
     const char* dir = getenv("STANDIN_XR_DUMP");
@@ -483,12 +492,8 @@ static XrResult destroy_session(XrSession session)
         if (session->have_eyes[eye])
             write_ppm(eye == 0 ? "eye0.ppm" : "eye1.ppm", session->eyes[eye], session->eye_w[eye], session->eye_h[eye]);
     write_ppm("quad.ppm", session->quad, session->quad_w, session->quad_h);
-    bool context = glXGetCurrentContext() != nullptr;
-    for (XrSwapchain_T* s : session->swapchains) {
-        if (context)
-            glDeleteTextures((GLsizei)s->images.size(), s->images.data());
-        delete s;
-    }
+    for (XrSwapchain_T* s : session->swapchains)
+        delete_images(s);
     for (XrSpace_T* s : session->spaces)
         delete s;
     log_line("session destroyed frames %d", session->frames_ended);
@@ -601,19 +606,25 @@ static XrResult create_reference_space(XrSession session, const XrReferenceSpace
     return XR_SUCCESS;
 }
 
+// Takes the handle out of the session's list; false when it is not there.
+template <typename T>
+static bool take_out(std::vector<T*>& v, T* item)
+{
+    for (size_t i = 0; i < v.size(); i++)
+        if (v[i] == item) {
+            v.erase(v.begin() + (long)i);
+            return true;
+        }
+    return false;
+}
+
 static XrResult destroy_space(XrSpace space)
 {
-    if (!the_session || !space)
+    if (!the_session || !space || !take_out(the_session->spaces, space))
         return XR_ERROR_HANDLE_INVALID;
-    auto& v = the_session->spaces;
-    for (size_t i = 0; i < v.size(); i++)
-        if (v[i] == space) {
-            log_line("space %d destroyed", space->number);
-            delete space;
-            v.erase(v.begin() + (long)i);
-            return XR_SUCCESS;
-        }
-    return XR_ERROR_HANDLE_INVALID;
+    log_line("space %d destroyed", space->number);
+    delete space;
+    return XR_SUCCESS;
 }
 
 static const XrSpaceLocationFlags all_valid = XR_SPACE_LOCATION_ORIENTATION_VALID_BIT |
@@ -705,18 +716,10 @@ static XrResult create_swapchain(XrSession session, const XrSwapchainCreateInfo*
 
 static XrResult destroy_swapchain(XrSwapchain swapchain)
 {
-    if (!the_session || !swapchain)
+    if (!the_session || !swapchain || !take_out(the_session->swapchains, swapchain))
         return XR_ERROR_HANDLE_INVALID;
-    auto& v = the_session->swapchains;
-    for (size_t i = 0; i < v.size(); i++)
-        if (v[i] == swapchain) {
-            if (glXGetCurrentContext())
-                glDeleteTextures((GLsizei)swapchain->images.size(), swapchain->images.data());
-            delete swapchain;
-            v.erase(v.begin() + (long)i);
-            return XR_SUCCESS;
-        }
-    return XR_ERROR_HANDLE_INVALID;
+    delete_images(swapchain);
+    return XR_SUCCESS;
 }
 
 static XrResult enumerate_swapchain_images(XrSwapchain s, uint32_t capacity, uint32_t* count,
