@@ -76,7 +76,8 @@ configured open_and_configure()
 
 // The program places an eye at its pose's position less the pose-turned view offset; that place and
 // the pose's orientation must be the view the runtime located for the frame, with the headset's own
-// eye distance (the stand-in's 68 mm, not the default 64 mm) in the offsets.
+// eye distance (the stand-in's 68 mm, not the default 64 mm) in the offsets, and the located fields
+// of view in the descriptor.
 TEST(OpenXRSession, EyePoseWithTheViewOffsetIsTheLocatedView)
 {
     configured c = open_and_configure();
@@ -84,7 +85,11 @@ TEST(OpenXRSession, EyePoseWithTheViewOffsetIsTheLocatedView)
     ASSERT_TRUE(c.ok);
     EXPECT_NEAR(c.desc[0].HmdToEyeViewOffset.x - c.desc[1].HmdToEyeViewOffset.x, 0.068, 1e-5);
     EXPECT_NEAR(ovrHmd_GetFloat(c.hmd, "IPD", 0), 0.068, 1e-5);
-    ovrHmd_BeginFrame(c.hmd, 0);
+    // The frame is shown at the runtime's predicted display time: a frame period or so ahead.
+    ovrFrameTiming timing = ovrHmd_BeginFrame(c.hmd, 0);
+    EXPECT_NEAR(timing.DeltaSeconds, 1.0 / 90, 1e-6);
+    EXPECT_GT(timing.ScanoutMidpointSeconds, timing.ThisFrameSeconds);
+    EXPECT_LT(timing.ScanoutMidpointSeconds, timing.ThisFrameSeconds + 3.0 / 90);
     ovrPosef pose[2];
     for (int eye = 0; eye < 2; eye++)
         pose[eye] = ovrHmd_GetHmdPosePerEye(c.hmd, (ovrEyeType)eye);
