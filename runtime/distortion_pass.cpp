@@ -5,6 +5,7 @@
 #include "distortion_pass.h"
 
 #include <GL/glew.h>
+#include <string.h>
 
 #include "distortion_map.h"
 #include "eye_layout.h"
@@ -104,6 +105,18 @@ static int ring(const half_box& outer, const half_box& inner, half_box out[4])
     return 4;
 }
 
+// The build that draws the eye image alone: the one without the turn when the eye's time warp
+// rotation is none (no warp, or exactly the identity).
+static const pass_program& eye_pass(const distortion_state& s, int eye, const ovrQuatf* warp)
+{
+    float r[9], still[9];
+    mat3_identity(still);
+    if (warp)
+        quat_to_mat3(warp[eye], r);
+    bool turned = warp && memcmp(r, still, sizeof r) != 0;
+    return turned || !s.gl.straight.id ? s.gl.plain : s.gl.straight;
+}
+
 // The eye image alone around the panel's reach, both under the panel's edges, the panel alone
 // inside. Each pixel is drawn once.
 static void draw_eye_with_panel(const distortion_state& s, int eye, const ovrTexture& t, const ovrQuatf* warp)
@@ -113,7 +126,7 @@ static void draw_eye_with_panel(const distortion_state& s, int eye, const ovrTex
     half_box boxes[4];
     int n = ring({0, 0, half.w, half.h}, c.outer, boxes);
     for (int i = 0; i < n; i++)
-        draw_box(s, s.gl.plain, eye, t, warp, boxes[i]);
+        draw_box(s, eye_pass(s, eye, warp), eye, t, warp, boxes[i]);
     n = ring(c.outer, s.gl.panel_only.id ? c.inner : half_box{}, boxes);
     for (int i = 0; i < n; i++)
         draw_box(s, s.gl.with_panel, eye, t, warp, boxes[i]);
@@ -163,7 +176,7 @@ void distortion_pass_draw(const distortion_state& s, const ovrTexture eye_textur
         if (panel)
             draw_eye_with_panel(s, eye, eye_texture[eye], warp);
         else
-            draw_box(s, gl.plain, eye, eye_texture[eye], warp, {0, 0, half.Size.w, half.Size.h});
+            draw_box(s, eye_pass(s, eye, warp), eye, eye_texture[eye], warp, {0, 0, half.Size.w, half.Size.h});
     }
     draw_overlay(s, eye_texture, warp);
 }

@@ -64,6 +64,7 @@ void distortion_resources_make(distortion_gl& gl, bool lens_pass)
     if (lens_pass)
         gl.plain = distortion_build_pass(pass_eye);
     if (gl.plain.id) {
+        gl.straight = distortion_build_pass(pass_eye_straight);
         gl.with_panel = distortion_build_pass(pass_eye_and_panel);
         gl.panel_only = distortion_build_pass(pass_panel_only);
         make_quad(gl);
@@ -76,7 +77,7 @@ void distortion_resources_make(distortion_gl& gl, bool lens_pass)
 void distortion_resources_free(distortion_gl& gl)
 {
     if (gl.tried && gl.context && gl.context == SDL_GL_GetCurrentContext()) {
-        for (GLuint prog : {gl.plain.id, gl.with_panel.id, gl.panel_only.id})
+        for (GLuint prog : {gl.plain.id, gl.straight.id, gl.with_panel.id, gl.panel_only.id})
             if (prog)
                 glDeleteProgram(prog);
         if (gl.vao)

@@ -12,6 +12,7 @@ struct distortion_gl {
     bool tried;
     void* context;            // the SDL_GLContext the objects belong to
     pass_program plain;       // id 0: present undistorted copies instead
+    pass_program straight;    // the same without a time warp turn; id 0: plain draws those frames
     pass_program with_panel;  // the same with the warning panel; id 0: the warning is not drawn
     pass_program panel_only;  // the warning panel alone, where it covers every channel
     unsigned int vao, vertices;

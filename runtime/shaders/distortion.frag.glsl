@@ -1,7 +1,8 @@
 // The lens pass's fragment shader: each fragment finds its own panel point's view tangent through
 // the lens, per colour channel, turns it by time warp and fetches the eye image there; with PANEL it
 // also looks up the head-locked warning panel, and with PANEL_ONLY (where the panel covers every
-// channel) that alone. Mirrors distortion_uv of distortion_map.h. Branch-free, as software
+// channel) that alone. STRAIGHT leaves out the time warp turn, for frames that have none: the
+// division by depth then drops out. Mirrors distortion_uv of distortion_map.h. Branch-free, as software
 // rasterisers run both sides of a branch anyway.
 uniform vec2 center;       // lens centre, panel pixels of the eye half
 uniform float unit_px;     // panel pixels per lens unit
@@ -53,8 +54,14 @@ void main()
     vec2 t = d * (k.x + r * (k.y + r * (k.z + r * k.w)));
     vec3 c = vec3(0.0);
 #ifndef PANEL_ONLY
+#ifdef STRAIGHT
+    // No time warp turn this frame: the channel's direction is (t * factor, -1) as it stands.
+    vec3 along = vec3(t, 0.0);
+    vec3 ahead = vec3(0.0, 0.0, -1.0);
+#else
     vec3 along = warp * vec3(t, 0.0);
     vec3 ahead = -warp[2];
+#endif
     c = vec3(eye_channel(along, ahead, chroma.r, 0), eye_channel(along, ahead, chroma.g, 1),
              eye_channel(along, ahead, chroma.b, 2));
 #endif
