@@ -20,6 +20,7 @@
 #include "hsw.h"
 #include "lens_fixture.h"
 #include "support/gl_environment.h"
+#include "support/image.h"
 
 namespace {
 
@@ -98,24 +99,14 @@ void paint(pattern_kind p, int axis)
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex_w, tex_h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
 }
 
-std::vector<unsigned char> present(const ovrQuatf* warp, bool show_warning = false)
+image present(const ovrQuatf* warp, bool show_warning = false)
 {
     ovrTexture tex[2];
-    for (int eye = 0; eye < 2; eye++) {
-        ovrGLTexture t = {};
-        t.OGL.Header.API = ovrRenderAPI_OpenGL;
-        t.OGL.Header.TextureSize = {tex_w, tex_h};
-        t.OGL.Header.RenderViewport = {{eye * vp_w, 0}, {vp_w, vp_h}};
-        t.OGL.TexId = eye_tex;
-        tex[eye] = t.Texture;
-    }
+    side_by_side_eye_records(eye_tex, tex_w, tex_h, vp_w, vp_h, tex);
     distortion_present(renderer, tex, warp, show_warning);
-    std::vector<unsigned char> px((size_t)win_w * win_h * 3);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, win_w, win_h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-    return px;
+    return read_gl_pixels(0, 0, win_w, win_h);
 }
 
 // Where the mapping puts one channel of one pixel: in texels of its viewport (texel i's centre at
@@ -175,7 +166,7 @@ struct tally {
 };
 
 // Checks one render of one pattern along one axis against the mapping.
-void check(pattern_kind p, int axis, const std::vector<unsigned char>& got, const std::vector<expected>& want,
+void check(pattern_kind p, int axis, const image& got, const std::vector<expected>& want,
            tally& t)
 {
     int n = axis == 0 ? vp_w : vp_h;
@@ -184,7 +175,7 @@ void check(pattern_kind p, int axis, const std::vector<unsigned char>& got, cons
             for (int ch = 0; ch < 3; ch++) {
                 size_t i = ((size_t)y * win_w + x) * 3 + ch;
                 const expected& e = want[i];
-                int v = got[i];
+                int v = got.rgb[i];
                 // Within the tolerance of the image's edge either answer is right.
                 if (fabsf(e.inside) < tolerance)
                     continue;
@@ -271,7 +262,7 @@ TEST(LensAccuracy, WarningPanelShowsWhereTheLensPutsItAndTheImageEverywhereElse)
     panel_image panel;
     ASSERT_NE(panel.s, nullptr);
     paint(coarse, 0);
-    std::vector<unsigned char> plain = present(nullptr), warned = present(nullptr, true);
+    image plain = present(nullptr), warned = present(nullptr, true);
     std::vector<expected> image = expected_map(nullptr);
     // Straight ahead, half a tangent to either side, as tall as the image asks.
     float half_w = 0.5f, half_h = 0.5f * (float)panel.s->h / (float)panel.s->w;
@@ -288,11 +279,11 @@ TEST(LensAccuracy, WarningPanelShowsWhereTheLensPutsItAndTheImageEverywhereElse)
                 size_t i = ((size_t)y * win_w + x) * 3 + ch;
                 if (fabsf(edge) < quarter_texel || (edge < 0 && fabsf(image[i].inside) < tolerance))
                     continue;
-                int got = warned[i];
+                int got = warned.rgb[i];
                 bool ok;
                 if (edge < 0) {
                     off++;
-                    ok = abs(got - plain[i]) <= 1;
+                    ok = abs(got - plain.rgb[i]) <= 1;
                 } else {
                     // Any value the panel takes within a quarter texel of the point, give or take the
                     // rounding of filtering.

@@ -62,17 +62,7 @@ void paint(const std::function<rgb(int, float, float)>& colour)
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex_w, tex_h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
 }
 
-void eye_records(ovrTexture out[2])
-{
-    for (int eye = 0; eye < 2; eye++) {
-        ovrGLTexture t = {};
-        t.OGL.Header.API = ovrRenderAPI_OpenGL;
-        t.OGL.Header.TextureSize = {tex_w, tex_h};
-        t.OGL.Header.RenderViewport = {{eye * vp_w, 0}, {vp_w, vp_h}};
-        t.OGL.TexId = eye_tex;
-        out[eye] = t.Texture;
-    }
-}
+void eye_records(ovrTexture out[2]) { side_by_side_eye_records(eye_tex, tex_w, tex_h, vp_w, vp_h, out); }
 
 // The undistorted copy instead of the lens pass, as VIREO_DISTORTION=off asks for.
 bool undistorted_copy = false;

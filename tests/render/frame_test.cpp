@@ -23,24 +23,16 @@ namespace {
 const ovrVector3f left_offset = {0, 0, 0};
 const ovrVector3f right_offset = {-0.064f, 0.004f, 0.01f};
 
-class stand_in_program : public program_environment {
-  public:
-    stand_in_program() : program_environment(VIREO_TEST_BIN "/libvireo_recorder.so") {}
-
-  protected:
-    void prepare() override
-    {
-        recorder_settings* s = recorder_settings_get();
-        s->view_offset[0] = left_offset;
-        s->view_offset[1] = right_offset;
-    }
-    void started() override
-    {
-        ASSERT_EQ(fb_width, 2010);
-        ASSERT_EQ(fb_height, 1200);
-    }
-};
-const testing::Environment* const program_env = testing::AddGlobalTestEnvironment(new stand_in_program);
+const testing::Environment* const program_env = testing::AddGlobalTestEnvironment(new program_environment(
+    VIREO_TEST_BIN "/libvireo_recorder.so",
+    [] {
+        recorder_settings_get()->view_offset[0] = left_offset;
+        recorder_settings_get()->view_offset[1] = right_offset;
+    },
+    [] {
+        EXPECT_EQ(fb_width, 2010);
+        EXPECT_EQ(fb_height, 1200);
+    }));
 
 class Frame : public testing::Test {
 protected:

@@ -25,31 +25,26 @@ const ovrVector3f offsets[2] = {{0.032f, 0, 0}, {-0.032f, 0, 0}};
 const ovrPosef poses[2] = {{{0, 0, 0, 1}, {0, 0, 4}}, {{0, -0.7071068f, 0, 0.7071068f}, {-4, 0, 0}}};
 const int half = 499;  // 999 / 2
 
-class right_eye_first_program : public program_environment {
-  public:
-    right_eye_first_program() : program_environment(VIREO_TEST_BIN "/libvireo_recorder.so") {}
-
-  protected:
-    void prepare() override
-    {
-        recorder_settings* s = recorder_settings_get();
-        s->eyeres[0] = {500, 600};
-        s->eyeres[1] = {499, 600};
-        s->order[0] = ovrEye_Right;
-        s->order[1] = ovrEye_Left;
-        for (int e = 0; e < 2; e++) {
-            s->fov[e] = fovs[e];
-            s->view_offset[e] = offsets[e];
-            s->pose[e] = poses[e];
-        }
+// The stand-in's answers: an odd total width, the right eye first, each eye its own view.
+void prepare_stand_in()
+{
+    recorder_settings* s = recorder_settings_get();
+    s->eyeres[0] = {500, 600};
+    s->eyeres[1] = {499, 600};
+    s->order[0] = ovrEye_Right;
+    s->order[1] = ovrEye_Left;
+    for (int e = 0; e < 2; e++) {
+        s->fov[e] = fovs[e];
+        s->view_offset[e] = offsets[e];
+        s->pose[e] = poses[e];
     }
-    void started() override
-    {
-        ASSERT_EQ(fb_width, 999);
-        ASSERT_EQ(fb_height, 600);
-    }
-};
-const testing::Environment* const program_env = testing::AddGlobalTestEnvironment(new right_eye_first_program);
+}
+const testing::Environment* const program_env = testing::AddGlobalTestEnvironment(new program_environment(
+    VIREO_TEST_BIN "/libvireo_recorder.so", prepare_stand_in,
+    [] {
+        EXPECT_EQ(fb_width, 999);
+        EXPECT_EQ(fb_height, 600);
+    }));
 
 // One frame, looked at by every test here.
 class RightEyeFirst : public testing::Test {

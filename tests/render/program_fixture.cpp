@@ -30,13 +30,6 @@ SDL_Window* start_program(const std::string& runtime_path, const std::string& ru
     return gl.win;
 }
 
-void program_environment::SetUp()
-{
-    prepare();
-    ASSERT_NE(start_program(runtime_path_, run_dir()), nullptr);
-    started();
-}
-
 eye_image read_eye_target()
 {
     eye_image img;

@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/image.h"
@@ -17,19 +19,27 @@
 SDL_Window* start_program(const std::string& runtime_path, const std::string& run_dir);
 
 // The program's start-up for a whole test program, once however often its tests are repeated or
-// in whatever order they run: prepare (the stand-in's answers, settings), start_program, started.
+// in whatever order they run: prepare (the stand-in's answers, settings), start_program in the
+// folder run_dir gives (unset: the build's run folder), then started (checks, a first frame).
 class program_environment : public testing::Environment {
   public:
-    explicit program_environment(std::string runtime_path) : runtime_path_(std::move(runtime_path)) {}
-    void SetUp() override;
-
-  protected:
-    virtual void prepare() {}
-    virtual std::string run_dir() { return VIREO_BIN_DIR; }
-    virtual void started() {}
+    program_environment(std::string runtime_path, std::function<void()> prepare, std::function<void()> started,
+                        std::function<std::string()> run_dir = {})
+        : runtime_path_(std::move(runtime_path)), prepare_(std::move(prepare)), started_(std::move(started)),
+          run_dir_(std::move(run_dir))
+    {
+    }
+    void SetUp() override
+    {
+        prepare_();
+        ASSERT_NE(start_program(runtime_path_, run_dir_ ? run_dir_() : VIREO_BIN_DIR), nullptr);
+        started_();
+    }
 
   private:
     std::string runtime_path_;
+    std::function<void()> prepare_, started_;
+    std::function<std::string()> run_dir_;
 };
 
 // The eye render target's colour (rows bottom-up, as OpenGL reads them) and window depth.

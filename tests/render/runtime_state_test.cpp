@@ -46,29 +46,21 @@ std::string write_steady_bitmap()
 // The first frame of the process: no frame end has run before it.
 eye_image first;
 
-class real_runtime_program : public program_environment {
-  public:
-    real_runtime_program() : program_environment(VIREO_BIN_DIR "/libvireo_runtime.so") {}
-
-  protected:
-    void prepare() override
-    {
+const testing::Environment* const program_env = testing::AddGlobalTestEnvironment(new program_environment(
+    VIREO_BIN_DIR "/libvireo_runtime.so",
+    [] {
         setenv("VIREO_UNPACED", "1", 1);  // pacing is not under test here
         setenv("VIREO_HEAD", "still", 1); // a moving head would change the frames' pixels
-    }
-    std::string run_dir() override
-    {
+    },
+    [] {
+        render();
+        first = read_eye_target();
+    },
+    [] {
         std::string dir = write_steady_bitmap();
         EXPECT_FALSE(dir.empty()) << "cannot write the test bitmap";
         return dir;
-    }
-    void started() override
-    {
-        render();
-        first = read_eye_target();
-    }
-};
-const testing::Environment* const program_env = testing::AddGlobalTestEnvironment(new real_runtime_program);
+    }));
 
 using RuntimeFrameEnd = testing::Test;
 
