@@ -146,6 +146,12 @@ static ovrSizei rt_get_fov_texture_size(ovrHmd hmd, ovrEyeType eye, ovrFovPort f
     return vhmd_fov_texture_size(h->lens, fov, density);
 }
 
+// How the runtime's lines name an HMD: a real headset by its product name.
+static const char* hmd_name(const hmd_record& h)
+{
+    return h.kind == &virtual_device || !h.desc.ProductName ? "virtual HMD" : h.desc.ProductName;
+}
+
 static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg, unsigned int caps,
                                       const ovrFovPort* fov, ovrEyeRenderDesc* desc)
 {
@@ -153,7 +159,7 @@ static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg,
     if (!h)
         return ovrFalse;
     if (const char* problem = vhmd_config_problem(cfg, fov, desc)) {
-        fprintf(stderr, "virtual HMD: cannot configure rendering: %s\n", problem);
+        fprintf(stderr, "%s: cannot configure rendering: %s\n", hmd_name(*h), problem);
         return ovrFalse;
     }
     ovrSizei back_buffer = cfg->Header.BackBufferSize;
@@ -162,8 +168,8 @@ static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg,
     distortion_config dc = {back_buffer, caps, {fov[0], fov[1]}, &h->lens, distort == 0};
     h->configured = distortion_configure(h->distortion, dc);
     if (!h->configured) {
-        fprintf(stderr, "virtual HMD: cannot configure rendering: the distortion renderer cannot present into a "
-                        "%dx%d back buffer\n", back_buffer.w, back_buffer.h);
+        fprintf(stderr, "%s: cannot configure rendering: the distortion renderer cannot present into a %dx%d "
+                        "back buffer\n", hmd_name(*h), back_buffer.w, back_buffer.h);
         return ovrFalse;
     }
     if (h->kind->configure && !h->kind->configure(*h, *cfg, fov)) {

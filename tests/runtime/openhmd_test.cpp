@@ -1,10 +1,13 @@
 // Real headsets through OpenHMD, as ovrHmd_Create offers them: OpenHMD's null HMD (behind the
 // test setting) described from its figures, the External Device turned by synthetic gyro samples
-// through the runtime's pose, the stand-in headset's pose and profile, and the library setting.
+// through the runtime's pose, the stand-in headset's pose and profile, the library setting, and
+// rendering configured without the headset's monitor.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <math.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "ovr_runtime.h"
 #include "runtime_fixture.h"
@@ -131,6 +134,30 @@ TEST(Openhmd, LibrarySettingTakesOnlyAbsolutePaths)
     EXPECT_EQ(d.err, "VIREO_OPENHMD_LIBRARY: \"openhmd_standin/libopenhmd.so.0\" is not an absolute path (absolute "
                      "path); keeping the default\n");
     ovrHmd_Destroy(d.hmd);
+}
+
+// Rendering for a headset: refusals name it; without its monitor (the offscreen display has one
+// display only) the frame goes to the program's window after one line, and configuring succeeds.
+TEST(Openhmd, ConfigureRenderingWithoutTheHeadsetsMonitor)
+{
+    created_hmd c = create_real(0, {{"VIREO_OPENHMD_TEST_DEVICE", "HMD Null Device"}});
+    ASSERT_NE(c.hmd, nullptr) << c.err;
+    ovrEyeRenderDesc desc[2];
+    ovrGLConfig cfg = gl_config(1280, 800);
+    ovrGLConfig wrong = cfg;
+    wrong.OGL.Header.API = ovrRenderAPI_None;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ovrHmd_ConfigureRendering(c.hmd, &wrong.Config, 0, c.hmd->DefaultEyeFov, desc));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "HMD Null Device: cannot configure rendering: the render API is not OpenGL (1)\n");
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ovrHmd_ConfigureRendering(c.hmd, &cfg.Config, 0, c.hmd->DefaultEyeFov, desc));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("OpenHMD: no display besides the first is 1280x800 (the displays: 0 ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(desc[1].DistortedViewport.Pos.x, 640);
+    ovrHmd_Destroy(c.hmd);
 }
 
 }  // namespace
