@@ -210,16 +210,17 @@ TEST(OpenXR, WarningIsAHeadLockedPanelUntilAKeyPress)
     standin_release(r);
 }
 
-// The head stands turned 30 degrees to the left, 10 cm right of and 20 cm ahead of the origin.
+// The head stands turned 30 degrees to the left and looking 10 degrees down, 10 cm right of and
+// 20 cm ahead of the origin. Recentring takes the heading and the place, and keeps the pitch.
 TEST(OpenXR, RecentringMakesTheHeadsHeadingAndPlaceTheOrigin)
 {
     standin_run r;
-    ended e = run_with_keys(r, {"STANDIN_XR_HEAD=30 0 0.1 0 -0.2"}, {"w", "r"});
+    ended e = run_with_keys(r, {"STANDIN_XR_HEAD=30 -10 0.1 0 -0.2"}, {"w", "r"});
     EXPECT_EQ(e.code, 0);
     EXPECT_EQ(e.validation, "");
     ASSERT_FALSE(e.log.frames.empty());
     const xr_frame& first = e.log.frames.front();
-    EXPECT_NEAR(first.views[0].pose.q[1], std::sin(15 * pi / 180), 1e-5);
+    EXPECT_NEAR(first.views[0].pose.q[1], std::sin(15 * pi / 180) * std::cos(5 * pi / 180), 1e-5);
 
     // The new world: the local space turned by the heading and moved to the head.
     int recentred = -1;
@@ -229,6 +230,7 @@ TEST(OpenXR, RecentringMakesTheHeadsHeadingAndPlaceTheOrigin)
         if (sscanf(line.c_str(), "space %d local %lf %lf %lf %lf %lf %lf %lf", &n, &q[0], &q[1], &q[2], &q[3], &p[0],
                    &p[1], &p[2]) == 8 && n > 3) {
             recentred = n;
+            EXPECT_NEAR(q[0], 0, 1e-5) << line;
             EXPECT_NEAR(q[1], std::sin(15 * pi / 180), 1e-5) << line;
             EXPECT_NEAR(q[3], std::cos(15 * pi / 180), 1e-5) << line;
             EXPECT_NEAR(p[0], 0.1, 1e-5) << line;
@@ -240,7 +242,9 @@ TEST(OpenXR, RecentringMakesTheHeadsHeadingAndPlaceTheOrigin)
     EXPECT_EQ(last.space, recentred);
     for (int eye = 0; eye < 2; eye++) {
         SCOPED_TRACE(eye);
-        EXPECT_NEAR(last.views[eye].pose.q[3], 1, 1e-5);
+        EXPECT_NEAR(last.views[eye].pose.q[0], std::sin(-5 * pi / 180), 1e-5);
+        EXPECT_NEAR(last.views[eye].pose.q[1], 0, 1e-5);
+        EXPECT_NEAR(last.views[eye].pose.q[3], std::cos(5 * pi / 180), 1e-5);
         EXPECT_NEAR(last.views[eye].pose.p[0], eye == 0 ? -0.034 : 0.034, 1e-5);
         EXPECT_NEAR(last.views[eye].pose.p[2], 0, 1e-5);
     }
