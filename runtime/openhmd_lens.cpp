@@ -139,12 +139,7 @@ void openhmd_describe(ovrHmdDesc* d, const lens_model& lens, bool positional)
     d->HmdCaps = ovrHmdCap_ExtendDesktop;  // OpenHMD leaves the display to the desktop
     d->TrackingCaps = ovrTrackingCap_Orientation | (positional ? ovrTrackingCap_Position : 0);
     d->DistortionCaps = ovrDistortionCap_TimeWarp | ovrDistortionCap_Overdrive;
-    for (int eye = 0; eye < 2; eye++) {
-        d->DefaultEyeFov[eye] = vhmd_fov(lens, eye, false);
-        d->MaxEyeFov[eye] = vhmd_fov(lens, eye, true);
-        d->EyeRenderOrder[eye] = (ovrEyeType)eye;
-    }
-    d->Resolution = ovrSizei{2 * lens.eye_px[0], lens.eye_px[1]};
+    vhmd_describe_panel(d, lens);
     d->DisplayDeviceName = "";
     d->DisplayId = -1;
 }

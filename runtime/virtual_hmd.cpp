@@ -114,6 +114,16 @@ ovrEyeRenderDesc vhmd_eye_desc(const lens_model& m, int eye, ovrFovPort fov, ovr
     return d;
 }
 
+void vhmd_describe_panel(ovrHmdDesc* d, const lens_model& m)
+{
+    for (int eye = 0; eye < 2; eye++) {
+        d->DefaultEyeFov[eye] = vhmd_fov(m, eye, false);
+        d->MaxEyeFov[eye] = vhmd_fov(m, eye, true);
+        d->EyeRenderOrder[eye] = (ovrEyeType)eye;
+    }
+    d->Resolution = ovrSizei{2 * m.eye_px[0], m.eye_px[1]};
+}
+
 void vhmd_describe(ovrHmdDesc* d, bool extended)
 {
     memset(d, 0, sizeof *d);
@@ -130,12 +140,7 @@ void vhmd_describe(ovrHmdDesc* d, bool extended)
     d->HmdCaps = extended ? ovrHmdCap_ExtendDesktop : 0;
     d->TrackingCaps = ovrTrackingCap_Orientation | ovrTrackingCap_MagYawCorrection | ovrTrackingCap_Position;
     d->DistortionCaps = ovrDistortionCap_TimeWarp | ovrDistortionCap_Overdrive;
-    for (int eye = 0; eye < 2; eye++) {
-        d->DefaultEyeFov[eye] = vhmd_fov(vhmd_lens, eye, false);
-        d->MaxEyeFov[eye] = vhmd_fov(vhmd_lens, eye, true);
-        d->EyeRenderOrder[eye] = (ovrEyeType)eye;
-    }
-    d->Resolution = ovrSizei{2 * vhmd_lens.eye_px[0], vhmd_lens.eye_px[1]};
+    vhmd_describe_panel(d, vhmd_lens);
     d->DisplayDeviceName = extended ? "Vireo virtual panel" : "";
     d->DisplayId = extended ? 1 : -1;
 }

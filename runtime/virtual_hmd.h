@@ -20,6 +20,10 @@
 // Fills the descriptor (all of it; Handle is left to the caller).
 void vhmd_describe(ovrHmdDesc* d, bool extended);
 
+// The descriptor's fields that follow from a panel and its lenses: both eyes' default and largest
+// fields of view, the eye order (left, then right) and the panel's resolution.
+void vhmd_describe_panel(ovrHmdDesc* d, const lens_model& m);
+
 // The tangents that the panel of `eye` shows through its lens in the green channel: at the middle
 // of each edge of the eye's half (the default field of view), or at its corners (the largest).
 ovrFovPort vhmd_fov(const lens_model& m, int eye, bool corners);
