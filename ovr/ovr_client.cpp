@@ -3,7 +3,8 @@
 #include "ovr_runtime.h"
 
 #include <dlfcn.h>
-#include <limits.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,51 +12,120 @@
 
 #include <string>
 
+#include "printable.h"
+#include "runtime_file.h"
+
 static void* runtime_lib;                 // dlopen handle of the loaded runtime
 static const vireo_runtime* runtime;      // its operations; null when none is loaded
 
-// The runtime beside the program, found from the program's own path (never the working directory),
+static void refuse(const std::string& text)
+{
+    fprintf(stderr, "HMD runtime not loaded: %s\n", printable(text.c_str()).c_str());
+}
+
+// The runtime beside the program, found from the program's own file (never the working folder),
 // unless the environment names one; that name must be absolute so it cannot resolve elsewhere.
 static std::string runtime_path()
 {
     const char* env = getenv(VIREO_RUNTIME_ENV);
     if (env && *env) {
         if (env[0] != '/') {
-            fprintf(stderr, "HMD runtime not loaded: %s must be an absolute path, not \"%s\"\n",
-                    VIREO_RUNTIME_ENV, env);
+            refuse(std::string(VIREO_RUNTIME_ENV " must be an absolute path, not \"") + env + "\"");
             return "";
         }
         return env;
     }
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) {
-        fprintf(stderr, "HMD runtime not loaded: the program's own folder is unknown\n");
+    std::string why, exe = own_program_path(why);
+    if (exe.empty()) {
+        refuse(why + "; set " VIREO_RUNTIME_ENV " to the runtime's absolute path");
         return "";
     }
-    exe[n] = 0;
-    std::string dir(exe);
-    return dir.substr(0, dir.rfind('/') + 1) + VIREO_RUNTIME_FILE;
+    return exe.substr(0, exe.rfind('/') + 1) + VIREO_RUNTIME_FILE;
+}
+
+// The file is checked before the loader maps it. The loader then opens it again by its path, so
+// that its name shows in the loader's list and in sanitizer reports; the file could change in
+// between only by the hand of whoever owns it.
+static bool runtime_file_sound(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block
+    if (fd < 0) {
+        refuse(path + ": " + strerror(errno));
+        return false;
+    }
+    std::string fault = elf_fault(fd);
+    close(fd);
+    if (!fault.empty())
+        refuse(path + " " + fault);
+    return fault.empty();
+}
+
+// The name of the first operation the table leaves empty, or null when it has them all.
+static const char* missing_operation(const vireo_runtime& t)
+{
+    const struct {
+        const char* name;
+        bool present;
+    } entries[] = {
+        {"initialize", t.initialize != nullptr},
+        {"shutdown", t.shutdown != nullptr},
+        {"create", t.create != nullptr},
+        {"create_debug", t.create_debug != nullptr},
+        {"destroy", t.destroy != nullptr},
+        {"configure_tracking", t.configure_tracking != nullptr},
+        {"recenter_pose", t.recenter_pose != nullptr},
+        {"set_enabled_caps", t.set_enabled_caps != nullptr},
+        {"get_fov_texture_size", t.get_fov_texture_size != nullptr},
+        {"configure_rendering", t.configure_rendering != nullptr},
+        {"begin_frame", t.begin_frame != nullptr},
+        {"get_hmd_pose_per_eye", t.get_hmd_pose_per_eye != nullptr},
+        {"end_frame", t.end_frame != nullptr},
+        {"get_float", t.get_float != nullptr},
+        {"get_hsw_display_state", t.get_hsw_display_state != nullptr},
+        {"dismiss_hsw_display", t.dismiss_hsw_display != nullptr},
+    };
+    static_assert(sizeof entries / sizeof entries[0] == sizeof(vireo_runtime) / sizeof(void (*)()),
+                  "every operation of the table is checked");
+    for (const auto& e : entries)
+        if (!e.present)
+            return e.name;
+    return nullptr;
+}
+
+static const vireo_runtime* table_of(void* lib, const std::string& path)
+{
+    auto version = (const unsigned int*)dlsym(lib, "vireo_runtime_version");
+    auto get = (const vireo_runtime* (*)(unsigned int))dlsym(lib, "vireo_runtime_get");
+    const vireo_runtime* table = nullptr;
+    const char* missing = nullptr;
+    char number[64];
+    if (!version || !get) {
+        refuse(path + " is not an HMD runtime library");
+    } else if (*version != VIREO_RUNTIME_VERSION) {
+        snprintf(number, sizeof number, " has interface version %u, this program needs %u", *version,
+                 VIREO_RUNTIME_VERSION);
+        refuse(path + number);
+    } else if (!(table = get(VIREO_RUNTIME_VERSION))) {
+        snprintf(number, sizeof number, " refused interface version %u", VIREO_RUNTIME_VERSION);
+        refuse(path + number);
+    } else if ((missing = missing_operation(*table))) {
+        refuse(path + " has no \"" + missing + "\" operation in its table");
+        table = nullptr;
+    }
+    return table;
 }
 
 static const vireo_runtime* load_runtime(const std::string& path)
 {
+    if (!runtime_file_sound(path))
+        return nullptr;
     runtime_lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!runtime_lib) {
-        fprintf(stderr, "HMD runtime not loaded: %s\n", dlerror());
+        // The loader's text names the dependency that is missing, not always the runtime itself.
+        refuse(path + " cannot be loaded: " + dlerror());
         return nullptr;
     }
-    auto version = (const unsigned int*)dlsym(runtime_lib, "vireo_runtime_version");
-    auto get = (const vireo_runtime* (*)(unsigned int))dlsym(runtime_lib, "vireo_runtime_get");
-    const vireo_runtime* table = nullptr;
-    if (!version || !get)
-        fprintf(stderr, "HMD runtime not loaded: %s is not an HMD runtime library\n", path.c_str());
-    else if (*version != VIREO_RUNTIME_VERSION)
-        fprintf(stderr, "HMD runtime not loaded: %s has interface version %u, this program needs %u\n",
-                path.c_str(), *version, VIREO_RUNTIME_VERSION);
-    else if (!(table = get(VIREO_RUNTIME_VERSION)))
-        fprintf(stderr, "HMD runtime not loaded: %s refused interface version %u\n", path.c_str(),
-                VIREO_RUNTIME_VERSION);
+    const vireo_runtime* table = table_of(runtime_lib, path);
     if (!table) {
         dlclose(runtime_lib);
         runtime_lib = nullptr;

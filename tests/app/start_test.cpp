@@ -1,6 +1,7 @@
 // Hostile starts of the built program: no display, or one it cannot reach, a video driver or an
-// X server without OpenGL, missing OpenGL drivers, and standard streams closed by the starter.
-// Each ends with lines that say why and a status of its own, or runs as usual.
+// X server without OpenGL, missing OpenGL drivers, standard streams closed by the starter, and a
+// start through the dynamic loader or from memory. Each ends with lines that say why and a status
+// of its own, or runs as usual.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -131,5 +132,49 @@ INSTANTIATE_TEST_SUITE_P(Streams, ClosedAtStart,
                          testing::Values(closed_streams{"Input", {0}}, closed_streams{"Output", {1}},
                                          closed_streams{"Error", {2}}, closed_streams{"AllThree", {0, 1, 2}}),
                          [](const testing::TestParamInfo<closed_streams>& p) { return std::string(p.param.name); });
+
+// Started through the dynamic loader by hand or from memory, the program's own file is not what
+// /proc/self/exe names: the runtime must not be looked for beside the loader or in the root folder.
+struct launch {
+    const char* name;
+    std::vector<std::string> (*line)(const std::vector<std::string>& argv);
+    bool runtime_named;  // VIREO_RUNTIME gives the runtime's absolute path
+    const char* says;    // the client layer's reason, when no runtime is named
+};
+
+class Launched : public testing::TestWithParam<launch> {};
+
+TEST_P(Launched, FindsNoRuntimeUnlessOneIsNamed)
+{
+    const launch& l = GetParam();
+    child_setup setup = vireo_setup();
+    setup.argv = l.line(setup.argv);
+    ASSERT_FALSE(setup.argv[0].empty()) << "no interpreter named in the program's file";
+    if (l.runtime_named) {
+        setup.env = {"VIREO_RUNTIME=" VIREO_BIN_DIR "/libvireo_runtime.so"};
+        run_result r = run_to_escape(setup);
+        EXPECT_EQ(r.code, 0) << r.err;
+        expect_normal_start(r);
+        return;
+    }
+    run_result r = run_child(setup, 20);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(split_lines(r.out).size(), 1u) << "the version line alone:\n" << r.out;
+    std::vector<std::string> err = split_lines(r.err);
+    ASSERT_EQ(err.size(), 3u) << r.err;
+    EXPECT_EQ(err[0].rfind("HMD runtime not loaded: ", 0), 0u) << err[0];
+    EXPECT_NE(err[0].find(l.says), std::string::npos) << err[0];
+    EXPECT_NE(err[0].find("set VIREO_RUNTIME to the runtime's absolute path"), std::string::npos) << err[0];
+    EXPECT_EQ(err[1], "Error could not create device..");
+    EXPECT_EQ(err[2], "failed to create virtual debug device");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starters, Launched,
+    testing::Values(launch{"ThroughTheLoader", through_loader, false, "started through another program, /"},
+                    launch{"FromMemory", from_memory, false, "is in no folder (started from memory"},
+                    launch{"ThroughTheLoaderWithRuntimeNamed", through_loader, true, nullptr},
+                    launch{"FromMemoryWithRuntimeNamed", from_memory, true, nullptr}),
+    [](const testing::TestParamInfo<launch>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -3,9 +3,15 @@
 // out of order; and each operation reaching the runtime with its arguments.
 #include <gtest/gtest.h>
 
+#include <elf.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ovr.h"
@@ -115,23 +121,101 @@ void expect_all_harmless()
     ovr_Shutdown();
 }
 
+// A runtime file that a test makes in its own folder; gives its path.
+using runtime_file = std::string (*)(const std::string& dir);
+
 struct refusal {
     const char* name;
-    std::string path;
+    runtime_file make;
     const char* says;  // part of the one line on standard error
 };
+
+template <const char* path>
+std::string named(const std::string&)
+{
+    return path;
+}
+
+std::string put(const std::string& path, const std::string& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        if (!bytes.empty())
+            fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    return path;
+}
+
+const std::string real_runtime = VIREO_BIN_DIR "/libvireo_runtime.so";
+
+// The project's runtime cut in the middle of what its segments take from the file (a copy that
+// stopped half way), or with one header byte changed.
+std::string truncated(const std::string& dir)
+{
+    std::string bytes = read_file(real_runtime);
+    Elf64_Ehdr eh;
+    memcpy(&eh, bytes.data(), sizeof eh);
+    uint64_t end = 0;
+    for (int i = 0; i < eh.e_phnum; i++) {
+        Elf64_Phdr ph;
+        memcpy(&ph, bytes.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+        if (ph.p_type == PT_LOAD)
+            end = std::max<uint64_t>(end, ph.p_offset + ph.p_filesz);
+    }
+    return put(dir + "/truncated.so", bytes.substr(0, end / 2));
+}
+
+std::string without_tail(const std::string& dir)
+{
+    std::string bytes = read_file(real_runtime);
+    return put(dir + "/tail_cut.so", bytes.substr(0, bytes.size() - 64));
+}
+
+template <size_t offset, char value>
+std::string patched(const std::string& dir)
+{
+    std::string bytes = read_file(real_runtime);
+    bytes[offset] = value;
+    return put(dir + "/patched.so", bytes);
+}
+
+std::string text_file(const std::string& dir) { return put(dir + "/libvireo_runtime.so", "not a library\n"); }
+std::string empty_file(const std::string& dir) { return put(dir + "/libvireo_runtime.so", ""); }
+std::string folder(const std::string& dir) { return dir; }
+
+std::string fifo(const std::string& dir)
+{
+    std::string path = dir + "/fifo.so";
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    return path;
+}
+
+const char missing[] = "/nonexistent/libvireo_runtime.so";
+// This name would resolve through the test's own library path: it must not be looked up.
+const char relative[] = "libvireo_recorder.so";
+const char not_runtime[] = VIREO_TEST_BIN "/libfixture_not_runtime.so";
+const char other_version[] = VIREO_TEST_BIN "/libfixture_other_version.so";
+const char incomplete[] = VIREO_TEST_BIN "/libfixture_incomplete.so";
+const char needs_absent[] = VIREO_TEST_BIN "/libfixture_needs_absent.so";
+const char control_bytes[] = "/nonexistent/\x1b[31mred\x1b]0;title\x07.so";
 
 class Refused : public Client, public testing::WithParamInterface<refusal> {};
 
 TEST_P(Refused, GivesOneClearLineAndBehavesAsNoRuntime)
 {
     const refusal& r = GetParam();
-    std::string err = initialize_with(r.path, ovrFalse);
+    std::string dir = make_temp_dir();
+    std::string err = initialize_with(r.make(dir), ovrFalse);
+    remove_tree(dir);
     std::vector<std::string> lines = split_lines(err);
     ASSERT_EQ(lines.size(), 1u) << err;
     EXPECT_EQ(err.back(), '\n');
     EXPECT_EQ(lines[0].rfind("HMD runtime not loaded: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(r.says), std::string::npos) << lines[0];
+    EXPECT_TRUE(std::none_of(lines[0].begin(), lines[0].end(), [](char c) { return (unsigned char)c < 0x20; }))
+        << "a control byte reached the terminal: " << lines[0];
     expect_all_harmless();
     EXPECT_STREQ(recorder_log(), "") << "the stand-in was reached";
 }
@@ -139,11 +223,26 @@ TEST_P(Refused, GivesOneClearLineAndBehavesAsNoRuntime)
 INSTANTIATE_TEST_SUITE_P(
     Libraries, Refused,
     testing::Values(
-        refusal{"Missing", "/nonexistent/libvireo_runtime.so", "/nonexistent/libvireo_runtime.so"},
-        // This name would resolve through the test's own library path: it must not be looked up.
-        refusal{"RelativePath", "libvireo_recorder.so", "must be an absolute path"},
-        refusal{"NotARuntime", VIREO_TEST_BIN "/libfixture_not_runtime.so", "is not an HMD runtime library"},
-        refusal{"OtherVersion", VIREO_TEST_BIN "/libfixture_other_version.so", "interface version 99"}),
+        refusal{"Missing", named<missing>, "/nonexistent/libvireo_runtime.so: No such file or directory"},
+        refusal{"RelativePath", named<relative>, "must be an absolute path"},
+        refusal{"NotARuntime", named<not_runtime>, "is not an HMD runtime library"},
+        refusal{"OtherVersion", named<other_version>, "interface version 99"},
+        refusal{"TableWithEmptyEntries", named<incomplete>, "libfixture_incomplete.so has no \"create\" operation"},
+        // The loader's own text names only the dependency; the line names the runtime too.
+        refusal{"DependencyMissing", named<needs_absent>,
+                "libfixture_needs_absent.so cannot be loaded: libfixture_absent_dependency.so: cannot open"},
+        // Mapped as they are, these would end the process with SIGBUS inside the loader.
+        refusal{"TruncatedInItsSegments", truncated, "truncated.so is cut short: a segment reaches byte"},
+        refusal{"SectionHeadersCut", without_tail, "tail_cut.so is cut short: its section header table"},
+        refusal{"OtherClass", patched<EI_CLASS, ELFCLASS32>, "is a 32-bit library; this program is 64-bit"},
+        refusal{"OtherByteOrder", patched<EI_DATA, ELFDATA2MSB>, "of the other byte order"},
+        refusal{"NotASharedLibrary", patched<offsetof(Elf64_Ehdr, e_type), ET_EXEC>, "is not a shared library"},
+        refusal{"TextFile", text_file, "is not an ELF file"},
+        refusal{"EmptyFile", empty_file, "is not an ELF file"},
+        refusal{"Folder", folder, "is not a regular file"},
+        refusal{"Fifo", fifo, "fifo.so is not a regular file"},
+        refusal{"NameWithControlBytes", named<control_bytes>,
+                "/nonexistent/\\x1b[31mred\\x1b]0;title\\x07.so: No such file"}),
     [](const testing::TestParamInfo<refusal>& p) { return std::string(p.param.name); });
 
 TEST_F(Client, NothingForwardedBeforeInitialiseOrAfterShutdown)

@@ -1,6 +1,7 @@
 // Child processes with captured console streams, for tests that run whole programs.
 #include "support/process.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
@@ -199,6 +200,39 @@ run_result run_child(const child_setup& setup, double timeout_s)
     }
     child_release(c);
     return r;
+}
+
+// The interpreter that a program's file names (PT_INTERP), or empty.
+static std::string interpreter_of(const std::string& path)
+{
+    std::string bytes = read_file(path);
+    Elf64_Ehdr eh;
+    if (bytes.size() < sizeof eh)
+        return "";
+    memcpy(&eh, bytes.data(), sizeof eh);
+    for (size_t i = 0; i < eh.e_phnum; i++) {
+        Elf64_Phdr ph;
+        if (eh.e_phoff + (i + 1) * sizeof ph > bytes.size())
+            return "";
+        memcpy(&ph, bytes.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+        if (ph.p_type == PT_INTERP && ph.p_offset + ph.p_filesz <= bytes.size())
+            return std::string(bytes.data() + ph.p_offset, strnlen(bytes.data() + ph.p_offset, ph.p_filesz));
+    }
+    return "";
+}
+
+std::vector<std::string> through_loader(const std::vector<std::string>& argv)
+{
+    std::vector<std::string> line = {interpreter_of(argv[0])};
+    line.insert(line.end(), argv.begin(), argv.end());
+    return line;
+}
+
+std::vector<std::string> from_memory(const std::vector<std::string>& argv)
+{
+    std::vector<std::string> line = {VIREO_TEST_BIN "/memfd_exec"};
+    line.insert(line.end(), argv.begin(), argv.end());
+    return line;
 }
 
 std::string make_temp_dir()

@@ -69,6 +69,12 @@ run_result run_child(const child_setup& setup, double timeout_s);
 // The environment a child of `changes` gets, as child_start builds it from this process's one.
 std::vector<std::string> child_environment(const std::vector<std::string>& changes);
 
+// Command lines that start a program other than by its path, as unusual starters do: through its
+// dynamic loader run by hand (the interpreter its file names), or from an in-memory copy of its
+// file (memfd_exec). argv[0] is the program's path.
+std::vector<std::string> through_loader(const std::vector<std::string>& argv);
+std::vector<std::string> from_memory(const std::vector<std::string>& argv);
+
 // Files and folders for fixtures.
 std::string make_temp_dir();                  // fresh folder under the system's temporary folder
 void remove_tree(const std::string& path);
