@@ -14,7 +14,13 @@
 
 namespace {
 
-const testing::Environment* const gl_env = testing::AddGlobalTestEnvironment(new gl_environment);
+// The window and context stay to the end of the process: Mesa's software driver does not free the
+// buffer of feedback mode (used below) when a context that used it is destroyed, and the sanitizer
+// build would report that as a leak of this test.
+class feedback_gl_environment : public gl_environment {
+    void TearDown() override {}
+};
+const testing::Environment* const gl_env = testing::AddGlobalTestEnvironment(new feedback_gl_environment);
 
 class Scene : public testing::Test {
 protected:
