@@ -105,6 +105,18 @@ static int ring(const half_box& outer, const half_box& inner, half_box out[4])
     return 4;
 }
 
+// The eye's half as the viewport and its image on unit 0; false, with nothing changed, when its
+// record cannot be shown this frame.
+static bool start_eye(const distortion_state& s, int eye, const ovrTexture& t)
+{
+    if (!eye_image_usable(t))
+        return false;
+    ovrRecti half = eye_half(s.config.back_buffer, eye);
+    glViewport(half.Pos.x, half.Pos.y, half.Size.w, half.Size.h);
+    glBindTexture(GL_TEXTURE_2D, eye_image_name(t));
+    return true;
+}
+
 // The build that draws the eye image alone: the one without the turn when the eye's time warp
 // rotation is none (no warp, or exactly the identity).
 static const pass_program& eye_pass(const distortion_state& s, int eye, const ovrQuatf* warp)
@@ -146,14 +158,9 @@ static void draw_overlay(const distortion_state& s, const ovrTexture eye_texture
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, s.gl.overlay_tex);
     glActiveTexture(GL_TEXTURE0);
-    for (int eye = 0; eye < 2; eye++) {
-        if (!eye_image_usable(eye_texture[eye]))
-            continue;
-        ovrRecti half = eye_half(s.config.back_buffer, eye);
-        glViewport(half.Pos.x, half.Pos.y, half.Size.w, half.Size.h);
-        glBindTexture(GL_TEXTURE_2D, eye_image_name(eye_texture[eye]));
-        draw_box(s, s.gl.with_panel, eye, eye_texture[eye], warp, o.cover[eye].outer, rect);
-    }
+    for (int eye = 0; eye < 2; eye++)
+        if (start_eye(s, eye, eye_texture[eye]))
+            draw_box(s, s.gl.with_panel, eye, eye_texture[eye], warp, o.cover[eye].outer, rect);
 }
 
 void distortion_pass_draw(const distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
@@ -168,15 +175,13 @@ void distortion_pass_draw(const distortion_state& s, const ovrTexture eye_textur
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(gl.vao);
     for (int eye = 0; eye < 2; eye++) {
-        if (!eye_image_usable(eye_texture[eye]))
+        if (!start_eye(s, eye, eye_texture[eye]))
             continue;
-        ovrRecti half = eye_half(s.config.back_buffer, eye);
-        glViewport(half.Pos.x, half.Pos.y, half.Size.w, half.Size.h);
-        glBindTexture(GL_TEXTURE_2D, eye_image_name(eye_texture[eye]));
+        ovrSizei half = eye_half(s.config.back_buffer, eye).Size;
         if (panel)
             draw_eye_with_panel(s, eye, eye_texture[eye], warp);
         else
-            draw_box(s, eye_pass(s, eye, warp), eye, eye_texture[eye], warp, {0, 0, half.Size.w, half.Size.h});
+            draw_box(s, eye_pass(s, eye, warp), eye, eye_texture[eye], warp, {0, 0, half.w, half.h});
     }
     draw_overlay(s, eye_texture, warp);
 }

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 
@@ -14,35 +13,22 @@
 #include "distortion.h"
 #include "hmd/hmd.h"
 #include "lens_fixture.h"
+#include "program_start.h"
 #include "render/render.h"
-#include "texture/texture.h"
 
 namespace {
 
 const double refresh_ms = 1000.0 / 75;
 bool ready;
 
-// The program's own start-up, with the runtime from the build folder and its pacing switched off.
+// The program's own start-up, once, with the warning dismissed.
 bool start_program()
 {
-    if (ready)
-        return true;
-    if (chdir(VIREO_BIN_DIR) != 0 || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
-        return false;
-    setenv("VIREO_RUNTIME", VIREO_BIN_DIR "/libvireo_runtime.so", 1);
-    setenv("VIREO_UNPACED", "1", 1);
-    win_width = 1280, win_height = 720;
-    SDL_Window* win = SDL_CreateWindow("Vireo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_width, win_height,
-                                       SDL_WINDOW_OPENGL);
-    if (!win || !SDL_GL_CreateContext(win))
-        return false;
-    glewExperimental = 1;
-    glewInit();
-    init_device(win);
-    load_surfaces();
-    ovrHmd_DismissHSWDisplay(hmd);
-    ready = true;
-    return true;
+    if (!ready && bench_program_start()) {
+        ovrHmd_DismissHSWDisplay(hmd);
+        ready = true;
+    }
+    return ready;
 }
 
 void report(benchmark::State& state, double total_ms)

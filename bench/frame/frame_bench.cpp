@@ -16,7 +16,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,8 +27,8 @@
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
 #include "ovr.h"
+#include "program_start.h"
 #include "render/render.h"
-#include "texture/texture.h"
 
 namespace {
 
@@ -121,26 +120,6 @@ bool parse(int argc, char** argv, options& o)
             return false;
     }
     return o.rounds > 0 && o.frames > 0 && o.rounds * o.frames <= 100000;
-}
-
-// The program's start-up, with the runtime from the build folder and its pacing switched off.
-bool start_program()
-{
-    if (chdir(VIREO_BIN_DIR) != 0 || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
-        return false;
-    setenv("VIREO_RUNTIME", VIREO_BIN_DIR "/libvireo_runtime.so", 0);
-    setenv("VIREO_UNPACED", "1", 1);
-    win_width = 1280, win_height = 720;
-    SDL_Window* win = SDL_CreateWindow("Vireo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_width, win_height,
-                                       SDL_WINDOW_OPENGL);
-    if (!win || !SDL_GL_CreateContext(win))
-        return false;
-    glewExperimental = 1;
-    if (glewInit() != GLEW_OK)
-        return false;
-    init_device(win);
-    load_surfaces();
-    return true;
 }
 
 // Opens the HMD again the way the program set it up, so that its warning shows from the next frame.
@@ -306,7 +285,7 @@ int main(int argc, char** argv)
     }
     if (o.threads)
         setenv("LP_NUM_THREADS", o.threads, 1);
-    if (!start_program()) {
+    if (!bench_program_start()) {
         fprintf(stderr, "frame_bench: no display or OpenGL (%s)\n", SDL_GetError());
         return 1;
     }

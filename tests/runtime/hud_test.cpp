@@ -10,6 +10,7 @@
 
 #include "hud.h"
 #include "runtime_fixture.h"
+#include "support/image.h"
 
 namespace {
 
@@ -37,12 +38,9 @@ struct hud_window {
             step_clock(1.0 / 75);
             ovrHmd_EndFrame(hmd, nullptr, &tex[0].Texture);
         }
-        std::vector<unsigned char> px((size_t)win_w * win_h * 3);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, win_w, win_h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-        return px;
+        return read_gl_pixels(0, 0, win_w, win_h).rgb;
     }
 };
 
