@@ -54,6 +54,7 @@ void BM_Frame(benchmark::State& state)
         state.SetIterationTime(d.count() / 1000);
     }
     report(state, total_ms);
+    state.SetLabel("the program's whole frame, warning dismissed");
 }
 BENCHMARK(BM_Frame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -84,10 +85,11 @@ void BM_DistortionPass(benchmark::State& state)
     }
     distortion_shutdown(renderer);
     report(state, total_ms);
-    state.SetLabel(std::to_string(fb_width) + "x" + std::to_string(fb_height) + " eye images into " +
-                   std::to_string(win_width) + "x" + std::to_string(win_height));
+    state.SetLabel(std::string(state.range(0) ? "warning shown, " : "no warning, ") + std::to_string(fb_width) +
+                   "x" + std::to_string(fb_height) + " eye images into " + std::to_string(win_width) + "x" +
+                   std::to_string(win_height));
 }
-BENCHMARK(BM_DistortionPass)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DistortionPass)->ArgName("warning")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
