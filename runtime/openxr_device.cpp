@@ -244,7 +244,10 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
         delete d;
         return nullptr;
     }
-    if (!make_instance(*d) || !find_system(*d, index) || !read_system(*d, desc)) {
+    // With the program's context current already, a session the runtime will not make sends the
+    // program to the virtual HMD instead of to a headset that shows nothing.
+    if (!make_instance(*d) || !find_system(*d, index) || !read_system(*d, desc) ||
+        (glXGetCurrentContext() && !openxr_start_session(*d, "the headset is not used"))) {
         openxr_close(d);
         return nullptr;
     }

@@ -26,8 +26,11 @@ struct openxr_hmd {
     char product[XR_MAX_SYSTEM_NAME_SIZE] = {};
     char manufacturer[48] = {};
 
-    // The session, from ovrHmd_ConfigureRendering on.
+    // The session: from the HMD's opening when the program's OpenGL context is current then, else
+    // from ovrHmd_ConfigureRendering on.
     XrSession session = XR_NULL_HANDLE;
+    GLXContext context = nullptr;            // the session's
+    const char* unusable = "";               // what a failure to make the session means, for its line
     XrSessionState state = XR_SESSION_STATE_UNKNOWN;
     bool running = false;                    // between xrBeginSession and xrEndSession
     bool over = false;                       // the runtime ended or lost the session for good
@@ -52,8 +55,9 @@ struct openxr_hmd {
 
 // Loads the loader (`loader`: its path; null: OPENXR_LOADER_FILE from the library path), makes an
 // instance and finds the index-th head-mounted system (OpenXR offers at most one), then describes
-// it in `desc` (all but Handle). Null, quietly unless `verbose`, when there is no loader, runtime or
-// headset; null after one line when one is there but unusable.
+// it in `desc` (all but Handle). With an OpenGL context current it makes the session on it too. Null,
+// quietly unless `verbose`, when there is no loader, runtime or headset; null after one line when
+// one is there but unusable, or the runtime will not make that session.
 openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose);
 
 // The view configuration's recommended eye image size (the larger of the two eyes').
@@ -63,8 +67,12 @@ ovrSizei openxr_recommended_size(const openxr_hmd& d);
 // the session's context is still current.
 void openxr_close(openxr_hmd* d);
 
-// With the program's OpenGL context current: checks the runtime's OpenGL requirements, makes the
-// session on that context and the spaces, locates the eye views once (their fields of view go into
+// With the program's OpenGL context current: checks the runtime's OpenGL requirements, and makes the
+// session on that context and its spaces. False after one line ending in `unusable` when it cannot.
+bool openxr_start_session(openxr_hmd& d, const char* unusable);
+
+// With the program's OpenGL context current: makes the session as openxr_start_session does unless
+// it has one on that context, locates the eye views once (their fields of view go into
 // desc's default and largest fields of view, their distance into measured_ipd) and makes the
 // warning panel's swapchain. False after one line when it cannot; frames are then only mirrored.
 bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc);

@@ -133,8 +133,8 @@ static bool context_new_enough(openxr_hmd& d)
     XrGraphicsRequirementsOpenGLKHR req = xr_struct<XrGraphicsRequirementsOpenGLKHR>(XR_TYPE_GRAPHICS_REQUIREMENTS_OPENGL_KHR);
     XrResult r = d.api.GetOpenGLGraphicsRequirementsKHR(d.instance, d.system, &req);
     if (XR_FAILED(r)) {
-        fprintf(stderr, "OpenXR: the runtime gives no OpenGL requirements (%s); the headset shows nothing\n",
-                result_name(d, r).text);
+        fprintf(stderr, "OpenXR: the runtime gives no OpenGL requirements (%s); %s\n",
+                result_name(d, r).text, d.unusable);
         return false;
     }
     int need_major = (int)XR_VERSION_MAJOR(req.minApiVersionSupported);
@@ -143,8 +143,8 @@ static bool context_new_enough(openxr_hmd& d)
     if (have < need_major * 1000 + need_minor) {
         fprintf(stderr,
                 "OpenXR: the runtime needs OpenGL %d.%d or newer, but the program's context is OpenGL %d.%d; "
-                "the headset shows nothing\n",
-                need_major, need_minor, have / 1000, have % 1000);
+                "%s\n",
+                need_major, need_minor, have / 1000, have % 1000, d.unusable);
         return false;
     }
     return true;
@@ -177,7 +177,7 @@ static bool make_session(openxr_hmd& d)
     binding.glxDrawable = glXGetCurrentDrawable();
     binding.glxContext = glXGetCurrentContext();
     if (!binding.xDisplay || !binding.glxContext) {
-        fprintf(stderr, "OpenXR: the program's OpenGL context is not a GLX context; the headset shows nothing\n");
+        fprintf(stderr, "OpenXR: the program's OpenGL context is not a GLX context; %s\n", d.unusable);
         return false;
     }
     describe_context(binding);
@@ -186,23 +186,25 @@ static bool make_session(openxr_hmd& d)
     info.systemId = d.system;
     XrResult r = d.api.CreateSession(d.instance, &info, &d.session);
     if (XR_FAILED(r)) {
-        fprintf(stderr, "OpenXR: the runtime refused a session (%s); the headset shows nothing\n", result_name(d, r).text);
+        fprintf(stderr, "OpenXR: the runtime refused a session (%s); %s\n", result_name(d, r).text, d.unusable);
         d.session = XR_NULL_HANDLE;
         return false;
     }
     d.state = XR_SESSION_STATE_UNKNOWN;
+    d.context = binding.glxContext;
     return true;
 }
 
-static bool make_space(openxr_hmd& d, XrReferenceSpaceType type, const XrPosef& pose, XrSpace& out)
+static bool make_space(openxr_hmd& d, XrReferenceSpaceType type, const XrPosef& pose, XrSpace& out,
+                       const char* unusable)
 {
     XrReferenceSpaceCreateInfo info = xr_struct<XrReferenceSpaceCreateInfo>(XR_TYPE_REFERENCE_SPACE_CREATE_INFO);
     info.referenceSpaceType = type;
     info.poseInReferenceSpace = pose;
     XrResult r = d.api.CreateReferenceSpace(d.session, &info, &out);
     if (XR_FAILED(r)) {
-        fprintf(stderr, "OpenXR: the runtime made no reference space (%s); the headset shows nothing\n",
-                result_name(d, r).text);
+        fprintf(stderr, "OpenXR: the runtime made no reference space (%s); %s\n",
+                result_name(d, r).text, unusable);
         out = XR_NULL_HANDLE;
         return false;
     }
@@ -213,9 +215,9 @@ static const XrPosef identity = {{0, 0, 0, 1}, {0, 0, 0}};
 
 static bool make_spaces(openxr_hmd& d)
 {
-    return make_space(d, XR_REFERENCE_SPACE_TYPE_LOCAL, identity, d.local) &&
-           make_space(d, XR_REFERENCE_SPACE_TYPE_LOCAL, identity, d.world) &&
-           make_space(d, XR_REFERENCE_SPACE_TYPE_VIEW, identity, d.view);
+    return make_space(d, XR_REFERENCE_SPACE_TYPE_LOCAL, identity, d.local, d.unusable) &&
+           make_space(d, XR_REFERENCE_SPACE_TYPE_LOCAL, identity, d.world, d.unusable) &&
+           make_space(d, XR_REFERENCE_SPACE_TYPE_VIEW, identity, d.view, d.unusable);
 }
 
 static XrTime runtime_now(const openxr_hmd& d)
@@ -391,22 +393,34 @@ static void make_warning_panel(openxr_hmd& d)
     SDL_FreeSurface(panel);
 }
 
-bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc)
+bool openxr_start_session(openxr_hmd& d, const char* unusable)
 {
-    if (d.session || d.over)
-        return d.session != XR_NULL_HANDLE;
-    // The mirror shows the program's images in its window even when the headset cannot.
-    d.back_buffer = back_buffer;
-    if (!d.fbo[0])
-        glGenFramebuffers(2, d.fbo);
+    d.unusable = unusable;
     if (!context_new_enough(d) || !make_session(d))
         return false;
     if (!make_spaces(d)) {
         destroy_session(d);
         return false;
     }
+    return true;
+}
+
+bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc)
+{
+    // The mirror shows the program's images in its window even when the headset cannot.
+    d.back_buffer = back_buffer;
+    if (!d.fbo[0])
+        glGenFramebuffers(2, d.fbo);
+    if (d.over)
+        return false;
+    // A session draws on the context it was made on.
+    if (d.session && d.context != glXGetCurrentContext())
+        destroy_session(d);
+    if (!d.session && !openxr_start_session(d, "the headset shows nothing"))
+        return false;
     locate_once(d, desc);
-    make_warning_panel(d);
+    if (!d.quad.handle)
+        make_warning_panel(d);
     return true;
 }
 
@@ -470,10 +484,9 @@ static ovrFrameTiming timing(double now, double period, double display)
 }
 
 // The runtime's clock and the runtime clock of this library both count seconds: the display time
-// is placed at its distance from now.
-static double display_seconds(const openxr_hmd& d, double now, XrTime display, double period)
+// is placed at its distance from `xr_now`, the runtime's time read together with `now`.
+static double display_seconds(double now, XrTime xr_now, XrTime display, double period)
 {
-    XrTime xr_now = runtime_now(d);
     if (xr_now <= 0)
         return now + period;
     return now + (double)(display - xr_now) * 1e-9;
@@ -490,6 +503,7 @@ static void take_recentred_world(openxr_hmd& d)
 
 ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now)
 {
+    XrTime xr_now = runtime_now(d);
     if (d.session)
         poll_events(d);
     if (!d.session || !d.running || d.in_frame) {
@@ -515,7 +529,7 @@ ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now)
         for (int eye = 0; eye < 2; eye++)
             d.located_views[eye] = views[eye];
     double period = (double)d.frame.predictedDisplayPeriod * 1e-9;
-    return timing(now, period, display_seconds(d, now, d.frame.predictedDisplayTime, period));
+    return timing(now, period, display_seconds(now, xr_now, d.frame.predictedDisplayTime, period));
 }
 
 // The program places the eye at the pose's position less the turned view offset, so the offset
@@ -706,5 +720,5 @@ void openxr_recenter(openxr_hmd& d)
     double yaw = quat_yaw(quat_normalize(to_ovr(head.pose.orientation)));
     XrPosef centre = {to_xr(quat_axis_angle(ovrVector3f{0, 1, 0}, yaw)), head.pose.position};
     destroy_space(d, d.next_world);
-    make_space(d, XR_REFERENCE_SPACE_TYPE_LOCAL, centre, d.next_world);
+    make_space(d, XR_REFERENCE_SPACE_TYPE_LOCAL, centre, d.next_world, "the view is not recentred");
 }

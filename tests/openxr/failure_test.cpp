@@ -1,7 +1,7 @@
 // The program when OpenXR cannot give it a headset, or takes it away: no loader, no runtime, no
 // headset, a runtime without OpenGL sessions, a refused session, an OpenGL too old for the runtime,
 // a session that is never visible, lost or ended by the runtime. Each ends with status 0 after a
-// clear line, on the virtual HMD where the headset could not be opened at all.
+// clear line, on the virtual HMD where no session could be made on the program's context.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -31,13 +31,13 @@ const failure_case cases[] = {
      "OpenXR: the runtime offers no OpenGL sessions \\(XR_KHR_opengl_enable\\); the headset is not used\n"
      "Error could not create device\\.\\.\n",
      false},
-    {"refused session", {"STANDIN_XR_VARIANT=refuse-session"}, standin_line,
-     "OpenXR: the runtime refused a session \\(XR_ERROR_RUNTIME_FAILURE\\); the headset shows nothing\n"
-     "failed to configure distortion renderer\n",
+    {"refused session", {"STANDIN_XR_VARIANT=refuse-session"}, virtual_line,
+     "OpenXR: the runtime refused a session \\(XR_ERROR_RUNTIME_FAILURE\\); the headset is not used\n"
+     "Error could not create device\\.\\.\n",
      false},
-    {"OpenGL too old", {"STANDIN_XR_GL_MIN=9.9"}, standin_line,
+    {"OpenGL too old", {"STANDIN_XR_GL_MIN=9.9"}, virtual_line,
      "OpenXR: the runtime needs OpenGL 9\\.9 or newer, but the program's context is OpenGL \\d+\\.\\d+; the "
-     "headset shows nothing\nfailed to configure distortion renderer\n",
+     "headset is not used\nError could not create device\\.\\.\n",
      false},
     {"never visible", {"STANDIN_XR_VARIANT=hidden"}, standin_line, "", false},
     {"session lost", {"STANDIN_XR_VARIANT=lose-session"}, standin_line,

@@ -117,6 +117,42 @@ TEST(OpenXRSession, EyePoseWithTheViewOffsetIsTheLocatedView)
     ovrHmd_Destroy(c.hmd);
 }
 
+// A program that opens the HMD before it has a context gets its session when it configures
+// rendering: a refusal then is one line, and a later configuration can still make the session.
+TEST(OpenXRSession, WithoutAContextAtCreationTheSessionIsMadeAtConfiguration)
+{
+    SDL_GLContext ctx = SDL_GL_GetCurrentContext();
+    ASSERT_EQ(SDL_GL_MakeCurrent(gl_environment::window(), nullptr), 0);
+    ovrHmd hmd = ovrHmd_Create(0);
+    ASSERT_EQ(SDL_GL_MakeCurrent(gl_environment::window(), ctx), 0);
+    ASSERT_NE(hmd, nullptr);
+    size_t lines_before = read_standin_log(dir + "/log.txt").lines.size();
+
+    ovrGLConfig config = {};
+    config.OGL.Header.API = ovrRenderAPI_OpenGL;
+    config.OGL.Header.BackBufferSize = hmd->Resolution;
+    config.OGL.Header.Multisample = 1;
+    ovrEyeRenderDesc desc[2];
+    setenv("STANDIN_XR_VARIANT", "refuse-session", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ovrHmd_ConfigureRendering(hmd, &config.Config, ovrDistortionCap_TimeWarp, hmd->DefaultEyeFov, desc));
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("STANDIN_XR_VARIANT");
+    EXPECT_EQ(err, "OpenXR: the runtime refused a session (XR_ERROR_RUNTIME_FAILURE); the headset shows nothing\n");
+    ovrHmd_BeginFrame(hmd, 0);
+    ovrHmd_EndFrame(hmd, nullptr, nullptr);
+
+    EXPECT_TRUE(ovrHmd_ConfigureRendering(hmd, &config.Config, ovrDistortionCap_TimeWarp, hmd->DefaultEyeFov, desc));
+    ovrHmd_BeginFrame(hmd, 0);
+    ovrHmd_EndFrame(hmd, nullptr, nullptr);
+    ovrHmd_Destroy(hmd);
+    standin_log log = read_standin_log(dir + "/log.txt");
+    std::vector<std::string> made(log.lines.begin() + (long)lines_before, log.lines.end());
+    ASSERT_GE(made.size(), 2u);
+    EXPECT_EQ(made[0], "session refused");
+    EXPECT_EQ(made[1].rfind("session created", 0), 0u) << made[1];
+}
+
 TEST(OpenXRSession, FramesLeaveTheProgramsStateAndNoObjectsBehind)
 {
     gl_census at_start = gl_census_take();
