@@ -90,4 +90,15 @@ TEST(OpenhmdProgram, PrintsTheFiguresOnRequest)
     EXPECT_NE(r.out.find("initialized HMD: Vireo Test Optics - Stand-in Headset\n"), std::string::npos);
 }
 
+// OpenHMD is optional: the runtime finds it at run time and never needs it to load.
+TEST(OpenhmdProgram, RuntimeDoesNotLinkOpenhmd)
+{
+    child_setup readelf;
+    readelf.argv = {"/usr/bin/readelf", "--dynamic", VIREO_BIN_DIR "/libvireo_runtime.so"};
+    run_result r = run_child(readelf, 20);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("(NEEDED)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("openhmd"), std::string::npos) << r.out;
+}
+
 }  // namespace
