@@ -6,12 +6,16 @@
 #include <string.h>
 
 #include "head.h"
+#include "settings.h"
 
 // OpenHMD lists devices of its own beside real ones: a null HMD and null controllers (flagged as
 // null devices) and the "External Device" that only moves when a program feeds it sensor samples.
 // Both come from OpenHMD's own drivers, which give OpenHMD as the vendor and no device path.
 static const char software_vendor[] = "OpenHMD";
 static const char software_path[] = "(none)";
+
+// More devices than any desk has: a library that claims more is not believed beyond them.
+static const int max_listed = 64;
 
 static std::string listed(const openhmd_api& a, ohmd_context* ctx, int i, int what)
 {
@@ -40,7 +44,7 @@ static bool counts(const openhmd_api& a, ohmd_context* ctx, int i, const char* t
 static int find_headset(const openhmd_api& a, ohmd_context* ctx, int index, const char* test_device)
 {
     int n = a.ctx_probe(ctx);
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n && i < max_listed; i++)
         if (counts(a, ctx, i, test_device) && index-- == 0)
             return i;
     return -1;
@@ -126,9 +130,10 @@ static std::string one_line(const char* text)
 // Opens the listed device; false after one line when it is there but cannot be opened.
 static bool open_device(openhmd_headset& h, int i)
 {
-    h.manufacturer = listed(h.api, h.context, i, ohmd::VENDOR);
-    h.product = listed(h.api, h.context, i, ohmd::PRODUCT);
-    h.path = listed(h.api, h.context, i, ohmd::PATH);
+    // The names reach the console: control characters in them are shown, not sent.
+    h.manufacturer = printable(listed(h.api, h.context, i, ohmd::VENDOR).c_str());
+    h.product = printable(listed(h.api, h.context, i, ohmd::PRODUCT).c_str());
+    h.path = printable(listed(h.api, h.context, i, ohmd::PATH).c_str());
     h.device = open_listed(h.api, h.context, i);
     if (!h.device) {
         std::string error = one_line(h.api.ctx_get_error(h.context));
