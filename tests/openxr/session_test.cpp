@@ -74,6 +74,30 @@ configured open_and_configure()
     return c;
 }
 
+// The descriptor before rendering is configured: names from the system's properties, its
+// tracking, and the view configuration's recommended size for the default field of view.
+TEST(OpenXRSession, DescriptorComesFromTheSystemAndItsViews)
+{
+    ovrHmd hmd = ovrHmd_Create(0);
+    ASSERT_NE(hmd, nullptr);
+    EXPECT_STREQ(hmd->Manufacturer, "OpenXR vendor 0x1209");
+    EXPECT_STREQ(hmd->ProductName, "Stand-in Headset");
+    EXPECT_EQ(hmd->VendorId, 0x1209);
+    EXPECT_EQ(hmd->TrackingCaps, (unsigned)(ovrTrackingCap_Orientation | ovrTrackingCap_Position));
+    EXPECT_EQ(hmd->HmdCaps & ovrHmdCap_ExtendDesktop, 0u);
+    EXPECT_EQ(hmd->EyeRenderOrder[0], ovrEye_Left);
+    EXPECT_EQ(hmd->EyeRenderOrder[1], ovrEye_Right);
+    EXPECT_EQ(hmd->Resolution.w, 800);
+    EXPECT_EQ(hmd->Resolution.h, 440);
+    for (int eye = 0; eye < 2; eye++) {
+        ovrSizei size = ovrHmd_GetFovTextureSize(hmd, (ovrEyeType)eye, hmd->DefaultEyeFov[eye], 1.0f);
+        EXPECT_EQ(size.w, 400);
+        EXPECT_EQ(size.h, 440);
+    }
+    ovrHmd_Destroy(hmd);
+    EXPECT_EQ(ovrHmd_Create(1), nullptr) << "OpenXR offers one head-mounted system";
+}
+
 // The program places an eye at its pose's position less the pose-turned view offset; that place and
 // the pose's orientation must be the view the runtime located for the frame, with the headset's own
 // eye distance (the stand-in's 68 mm, not the default 64 mm) in the offsets, and the located fields
