@@ -44,6 +44,7 @@ struct openxr_hmd {
     openxr_swapchain eyes[2];
     openxr_swapchain quad;                   // the health-and-safety warning panel
     unsigned int fbo[2] = {0, 0};            // read and draw framebuffers of the copies
+    GLXContext fbo_context = nullptr;        // the context they were made in
 
     // The frame in progress.
     bool in_frame = false;

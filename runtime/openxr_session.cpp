@@ -108,7 +108,8 @@ void openxr_close(openxr_hmd* d)
 {
     if (!d)
         return;
-    if (d->fbo[0] && glXGetCurrentContext() && glIsFramebuffer(d->fbo[0]))
+    // Framebuffers belong to their context; the program may have deleted it already.
+    if (d->fbo[0] && d->fbo_context && glXGetCurrentContext() == d->fbo_context)
         glDeleteFramebuffers(2, d->fbo);
     destroy_session(*d);
     if (d->instance)
@@ -409,8 +410,10 @@ bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc)
 {
     // The mirror shows the program's images in its window even when the headset cannot.
     d.back_buffer = back_buffer;
-    if (!d.fbo[0])
+    if (!d.fbo[0]) {
         glGenFramebuffers(2, d.fbo);
+        d.fbo_context = glXGetCurrentContext();
+    }
     if (d.over)
         return false;
     // A session draws on the context it was made on.
@@ -431,8 +434,12 @@ static void begin_session(openxr_hmd& d)
     XrSessionBeginInfo info = xr_struct<XrSessionBeginInfo>(XR_TYPE_SESSION_BEGIN_INFO);
     info.primaryViewConfigurationType = stereo;
     XrResult r = d.api.BeginSession(d.session, &info);
-    if (!lost(d, r))
-        d.running = XR_SUCCEEDED(r);
+    if (lost(d, r))
+        return;
+    d.running = XR_SUCCEEDED(r);
+    if (!d.running)
+        fprintf(stderr, "OpenXR: the runtime would not begin the session (%s); the headset shows nothing\n",
+                result_name(d, r).text);
 }
 
 static void state_changed(openxr_hmd& d, const XrEventDataSessionStateChanged& e)
