@@ -4,11 +4,13 @@
 // as the program runs them. Warning shown and dismissed, in interleaved rounds (the HMD is opened
 // anew for each round, so that its warning shows again), on whatever OpenGL the display gives.
 //
-//   frame_bench [--rounds R] [--frames N] [--threads T]
+//   frame_bench [--rounds R] [--frames N] [--threads T] [--head SOURCE]
 //
 // R rounds (default 10) of N frames (default 30) per kind of frame; --threads sets LP_NUM_THREADS
-// for Mesa's llvmpipe before the context is made; VIREO_RUNTIME, when set, names the runtime to
-// measure (the build's own otherwise). Needs a display: bench/frame/run does it all.
+// for Mesa's llvmpipe before the context is made; --head sets the virtual head's source
+// (VIREO_HEAD: `scripted` turns the head, so that time warp turns every frame). VIREO_RUNTIME,
+// when set, names the runtime to measure (the build's own otherwise). Needs a display:
+// bench/frame/run does it all.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <dlfcn.h>
@@ -104,6 +106,7 @@ namespace {
 struct options {
     int rounds = 10, frames = 30;
     const char* threads = nullptr;
+    const char* head = nullptr;
 };
 
 bool parse(int argc, char** argv, options& o)
@@ -116,6 +119,8 @@ bool parse(int argc, char** argv, options& o)
             o.frames = atoi(argv[++i]);
         else if (has_value && strcmp(argv[i], "--threads") == 0)
             o.threads = argv[++i];
+        else if (has_value && strcmp(argv[i], "--head") == 0)
+            o.head = argv[++i];
         else
             return false;
     }
@@ -246,7 +251,9 @@ void print_rows(const samples kinds[2], bool cpu, int rows)
 
 void print_table(const samples kinds[2], const options& o)
 {
-    printf("vireo frame bench: %s, %s\n", (const char*)glGetString(GL_RENDERER), thread_note().c_str());
+    const char* head = getenv("VIREO_HEAD");
+    printf("vireo frame bench: %s, %s, %s head\n", (const char*)glGetString(GL_RENDERER), thread_note().c_str(),
+           head && *head ? head : "still");
     printf("runtime %s\n", getenv("VIREO_RUNTIME"));
     printf("window %dx%d, eye images %dx%d in a %dx%d texture; %d rounds of %d frames per kind\n", win_width,
            win_height, fb_width, fb_height, fb_tex_width, fb_tex_height, o.rounds, o.frames);
@@ -280,11 +287,13 @@ int main(int argc, char** argv)
 {
     options o;
     if (!parse(argc, argv, o)) {
-        fputs("usage: frame_bench [--rounds R] [--frames N] [--threads T]\n", stderr);
+        fputs("usage: frame_bench [--rounds R] [--frames N] [--threads T] [--head SOURCE]\n", stderr);
         return 2;
     }
     if (o.threads)
         setenv("LP_NUM_THREADS", o.threads, 1);
+    if (o.head)
+        setenv("VIREO_HEAD", o.head, 1);
     if (!bench_program_start()) {
         fprintf(stderr, "frame_bench: no display or OpenGL (%s)\n", SDL_GetError());
         return 1;
