@@ -514,12 +514,20 @@ static XrResult poll_event(XrInstance instance, XrEventDataBuffer* buffer)
     return XR_SUCCESS;
 }
 
+// The session's own checks before a call: the one session there is, and not lost.
+static XrResult usable(XrSession session)
+{
+    if (!session || session != the_session)
+        return XR_ERROR_HANDLE_INVALID;
+    return session->lost ? XR_ERROR_SESSION_LOST : XR_SUCCESS;
+}
+
 static XrResult begin_session(XrSession session, const XrSessionBeginInfo* info)
 {
-    if (session != the_session || !session || !info)
-        return XR_ERROR_HANDLE_INVALID;
-    if (session->lost)
-        return XR_ERROR_SESSION_LOST;
+    if (XrResult r = usable(session))
+        return r;
+    if (!info)
+        return XR_ERROR_VALIDATION_FAILURE;
     if (session->state != XR_SESSION_STATE_READY)
         return XR_ERROR_SESSION_NOT_READY;
     session->running = true;
@@ -533,10 +541,8 @@ static XrResult begin_session(XrSession session, const XrSessionBeginInfo* info)
 
 static XrResult end_session(XrSession session)
 {
-    if (session != the_session || !session)
-        return XR_ERROR_HANDLE_INVALID;
-    if (session->lost)
-        return XR_ERROR_SESSION_LOST;
+    if (XrResult r = usable(session))
+        return r;
     if (session->state != XR_SESSION_STATE_STOPPING)
         return XR_ERROR_SESSION_NOT_STOPPING;
     session->running = false;
@@ -592,10 +598,10 @@ static void log_fov(std::string& out, const XrFovf& f)
 
 static XrResult create_reference_space(XrSession session, const XrReferenceSpaceCreateInfo* info, XrSpace* out)
 {
-    if (session != the_session || !session || !info || !out)
-        return XR_ERROR_HANDLE_INVALID;
-    if (session->lost)
-        return XR_ERROR_SESSION_LOST;
+    if (XrResult r = usable(session))
+        return r;
+    if (!info || !out)
+        return XR_ERROR_VALIDATION_FAILURE;
     XrSpace_T* s = new XrSpace_T{++session->spaces_made, info->referenceSpaceType, info->poseInReferenceSpace};
     session->spaces.push_back(s);
     std::string line = "space " + std::to_string(s->number) +
@@ -646,10 +652,10 @@ static XrResult locate_space(XrSpace space, XrSpace base, XrTime t, XrSpaceLocat
 static XrResult locate_views(XrSession session, const XrViewLocateInfo* info, XrViewState* state, uint32_t capacity,
                              uint32_t* count, XrView* views)
 {
-    if (session != the_session || !session || !info || !state || !count)
-        return XR_ERROR_HANDLE_INVALID;
-    if (session->lost)
-        return XR_ERROR_SESSION_LOST;
+    if (XrResult r = usable(session))
+        return r;
+    if (!info || !state || !count)
+        return XR_ERROR_VALIDATION_FAILURE;
     if (info->viewConfigurationType != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
     if (info->displayTime <= 0)
@@ -686,10 +692,10 @@ static XrResult enumerate_swapchain_formats(XrSession session, uint32_t capacity
 
 static XrResult create_swapchain(XrSession session, const XrSwapchainCreateInfo* info, XrSwapchain* out)
 {
-    if (session != the_session || !session || !info || !out)
-        return XR_ERROR_HANDLE_INVALID;
-    if (session->lost)
-        return XR_ERROR_SESSION_LOST;
+    if (XrResult r = usable(session))
+        return r;
+    if (!info || !out)
+        return XR_ERROR_VALIDATION_FAILURE;
     if (info->format != srgb8_alpha8 && info->format != rgba8)
         return XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED;
     if (info->width == 0 || info->height == 0 || info->width > 4096 || info->height > 4096)
@@ -793,10 +799,10 @@ static void sleep_until(XrTime t)
 
 static XrResult wait_frame(XrSession session, const XrFrameWaitInfo*, XrFrameState* state)
 {
-    if (session != the_session || !session || !state)
-        return XR_ERROR_HANDLE_INVALID;
-    if (session->lost)
-        return XR_ERROR_SESSION_LOST;
+    if (XrResult r = usable(session))
+        return r;
+    if (!state)
+        return XR_ERROR_VALIDATION_FAILURE;
     if (!session->running)
         return XR_ERROR_SESSION_NOT_RUNNING;
     const XrTime period = (XrTime)(period_s * 1e9);
@@ -815,10 +821,8 @@ static XrResult wait_frame(XrSession session, const XrFrameWaitInfo*, XrFrameSta
 
 static XrResult begin_frame(XrSession session, const XrFrameBeginInfo*)
 {
-    if (session != the_session || !session)
-        return XR_ERROR_HANDLE_INVALID;
-    if (session->lost)
-        return XR_ERROR_SESSION_LOST;
+    if (XrResult r = usable(session))
+        return r;
     return session->running ? XR_SUCCESS : XR_ERROR_SESSION_NOT_RUNNING;
 }
 
@@ -859,10 +863,10 @@ static void take_quad(XrSession_T* session, const XrCompositionLayerQuad* q, std
 
 static XrResult end_frame(XrSession session, const XrFrameEndInfo* info)
 {
-    if (session != the_session || !session || !info)
-        return XR_ERROR_HANDLE_INVALID;
-    if (session->lost)
-        return XR_ERROR_SESSION_LOST;
+    if (XrResult r = usable(session))
+        return r;
+    if (!info)
+        return XR_ERROR_VALIDATION_FAILURE;
     if (!session->running)
         return XR_ERROR_SESSION_NOT_RUNNING;
     std::string line = "end " + std::to_string(info->displayTime) + " layers " + std::to_string(info->layerCount);
