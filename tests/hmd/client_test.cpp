@@ -138,13 +138,7 @@ std::string named(const std::string&)
 
 std::string put(const std::string& path, const std::string& bytes)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr) << path;
-    if (f) {
-        if (!bytes.empty())
-            fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
+    EXPECT_TRUE(put_file(path, bytes)) << path;
     return path;
 }
 

@@ -26,7 +26,7 @@ struct hud_window {
 
     // Over half a second of frames at 75 a second on the stepped clock, the warning dismissed; the last one's
     // pixels, rows bottom-up.
-    std::vector<unsigned char> run_frames(ovrHmd hmd)
+    image run_frames(ovrHmd hmd)
     {
         ovrGLConfig config = gl_config(win_w, win_h);
         const ovrFovPort fov[2] = {hmd->DefaultEyeFov[0], hmd->DefaultEyeFov[1]};
@@ -40,18 +40,18 @@ struct hud_window {
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glReadBuffer(GL_BACK);
-        return read_gl_pixels(0, 0, win_w, win_h).rgb;
+        return read_gl_pixels(0, 0, win_w, win_h);
     }
 };
 
-std::vector<unsigned char> frames_with(std::initializer_list<std::pair<const char*, const char*>> settings)
+image frames_with(std::initializer_list<std::pair<const char*, const char*>> settings)
 {
     hud_window w;
     ovrHmd hmd = create_hmd(settings).hmd;
     EXPECT_NE(hmd, nullptr);
     if (!hmd)
         return {};
-    std::vector<unsigned char> px = w.run_frames(hmd);
+    image px = w.run_frames(hmd);
     ovrHmd_Destroy(hmd);
     return px;
 }
@@ -61,26 +61,25 @@ bool text_pixel(const unsigned char* p) { return p[1] > 150 && p[1] > p[0] + 60 
 
 TEST(FrameTimingOverlay, OffByDefaultDrawsNothing)
 {
-    std::vector<unsigned char> unset = frames_with({}), off = frames_with({{"VIREO_HUD", "0"}});
-    ASSERT_EQ(unset.size(), (size_t)win_w * win_h * 3);
-    EXPECT_TRUE(unset == off) << "VIREO_HUD=0 should give the frames of no setting";
+    image unset = frames_with({}), off = frames_with({{"VIREO_HUD", "0"}});
+    ASSERT_EQ(unset.rgb.size(), (size_t)win_w * win_h * 3);
+    EXPECT_TRUE(unset.rgb == off.rgb) << "VIREO_HUD=0 should give the frames of no setting";
     int text = 0;
-    for (size_t i = 0; i < unset.size(); i += 3)
-        text += text_pixel(&unset[i]);
+    for (size_t i = 0; i < unset.rgb.size(); i += 3)
+        text += text_pixel(&unset.rgb[i]);
     EXPECT_EQ(text, 0);
 }
 
 TEST(FrameTimingOverlay, OnShowsTextInEachEyeBelowTheCentreAndLeavesTheRest)
 {
-    std::vector<unsigned char> off = frames_with({}), on = frames_with({{"VIREO_HUD", "1"}});
-    ASSERT_EQ(on.size(), off.size());
+    image off = frames_with({}), on = frames_with({{"VIREO_HUD", "1"}});
+    ASSERT_EQ(on.rgb.size(), off.rgb.size());
     int text[2] = {0, 0}, changed_above_centre = 0;
     for (int y = 0; y < win_h; y++)
         for (int x = 0; x < win_w; x++) {
-            size_t i = ((size_t)y * win_w + x) * 3;
             if (y >= win_h / 2)
-                changed_above_centre += memcmp(&on[i], &off[i], 3) != 0;
-            else if (text_pixel(&on[i]))
+                changed_above_centre += memcmp(on.at(x, y), off.at(x, y), 3) != 0;
+            else if (text_pixel(on.at(x, y)))
                 text[x < win_w / 2 ? 0 : 1]++;
         }
     EXPECT_GT(text[0], 300) << "no overlay text in the left eye";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime_fixture.h"
+#include "support/process.h"
 
 namespace {
 
@@ -58,12 +59,7 @@ TEST(TwoHmds, RecentringOneLeavesTheOther)
 std::string replay_file(const char* name, const char* text)
 {
     std::string path = testing::TempDir() + "vireo_runtime_" + std::to_string(getpid()) + "_" + name;
-    FILE* f = fopen(path.c_str(), "w");
-    EXPECT_NE(f, nullptr) << path;
-    if (f) {
-        fputs(text, f);
-        fclose(f);
-    }
+    EXPECT_TRUE(put_file(path, text)) << path;
     return path;
 }
 

@@ -265,18 +265,21 @@ std::string read_file(const std::string& path)
     return text;
 }
 
+bool put_file(const std::string& path, const std::string& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
 bool copy_file(const std::string& from, const std::string& to)
 {
     struct stat st;
     if (stat(from.c_str(), &st) != 0)
         return false;
-    std::string data = read_file(from);
-    FILE* f = fopen(to.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = fclose(f) == 0 && ok;
-    return ok && chmod(to.c_str(), st.st_mode & 07777) == 0;
+    return put_file(to, read_file(from)) && chmod(to.c_str(), st.st_mode & 07777) == 0;
 }
 
 std::vector<std::string> split_lines(const std::string& text)

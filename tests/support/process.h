@@ -79,6 +79,7 @@ std::vector<std::string> from_memory(const std::vector<std::string>& argv);
 std::string make_temp_dir();                  // fresh folder under the system's temporary folder
 void remove_tree(const std::string& path);
 std::string read_file(const std::string& path);  // empty when missing
+bool put_file(const std::string& path, const std::string& bytes);  // the whole file; false if it cannot
 bool copy_file(const std::string& from, const std::string& to);  // keeps the permission bits
 
 // Splits text into lines without their newlines (a last line without one is kept).

@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "settings.h"
+#include "support/process.h"
 #include "tracker.h"
 
 static hmd_record record;
@@ -72,11 +73,6 @@ std::string write_file(const std::string& name, const std::string& text)
 {
     const char* dir = getenv("TMPDIR");
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/vireo_tracker_" + std::to_string(getpid()) + "_" + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr) << path;
-    if (f) {
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-    }
+    EXPECT_TRUE(put_file(path, text)) << path;
     return path;
 }
