@@ -29,7 +29,26 @@ bool distortion_configure(distortion_state& s, const distortion_config& cfg)
     s.configured = true;
     s.panel_placed = false;
     s.overlay.placed = false;
+    s.drawable_at_first = {};
     return true;
+}
+
+// Where the back buffer shows this frame, from the current window's drawable size.
+static void place_in_window(distortion_state& s)
+{
+    ovrSizei now = {0, 0};
+    if (SDL_Window* win = SDL_GL_GetCurrentWindow())
+        SDL_GL_GetDrawableSize(win, &now.w, &now.h);
+    if (s.drawable_at_first.w == 0 && s.drawable_at_first.h == 0)
+        s.drawable_at_first = now;
+    s.shown = panel_in_window(s.config.back_buffer, s.drawable_at_first, now);
+}
+
+// True when the back buffer shows scaled in a window resized from outside, with bars to clear.
+static bool resized_from_outside(const distortion_state& s)
+{
+    const ovrRecti& r = s.shown;
+    return r.Pos.x != 0 || r.Pos.y != 0 || r.Size.w != s.config.back_buffer.w || r.Size.h != s.config.back_buffer.h;
 }
 
 // The entry points the pass, and the saving and restoring around it, cannot do without.
@@ -90,11 +109,14 @@ void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], co
     if (s.gl.with_panel.id)
         upload_overlay(s);
     if (s.gl.copy_fbo) {
+        place_in_window(s);
         gl_state_set_for_pass(s.config.back_buffer);
         bool lens = s.gl.plain.id != 0;
         // The lens pass writes every pixel of each half it draws; black is cleared in only when a
-        // half is left out, or for the copy, whose warning panel is drawn over it by clears.
-        if (!lens || !eye_image_usable(eye_texture[0]) || !eye_image_usable(eye_texture[1]))
+        // half is left out, for the bars of a resized window, or for the copy, whose warning panel
+        // is drawn over it by clears.
+        if (!lens || !eye_image_usable(eye_texture[0]) || !eye_image_usable(eye_texture[1]) ||
+            resized_from_outside(s))
             glClear(GL_COLOR_BUFFER_BIT);
         if (lens)
             distortion_pass_draw(s, eye_texture, warp, show_warning);

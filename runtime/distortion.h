@@ -45,6 +45,8 @@ struct distortion_state {
     panel_cover panel[2];  // where the warning panel can show on each half
     bool panel_placed;     // panel holds for the configuration and the panel image made
     distortion_overlay overlay;
+    ovrSizei drawable_at_first;  // the window's drawable at the first present of the configuration
+    ovrRecti shown;              // where the back buffer shows in the window this frame (eye_layout.h)
 };
 
 // Called by ovrHmd_ConfigureRendering with the OpenGL context current; false when it cannot render

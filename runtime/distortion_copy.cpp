@@ -28,7 +28,7 @@ void distortion_copy_draw(const distortion_state& s, const ovrTexture eye_textur
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.gl.copy_fbo);
     for (int eye = 0; eye < 2; eye++)
         if (eye_image_usable(eye_texture[eye]))
-            copy_eye(eye_texture[eye], eye_half(s.config.back_buffer, eye));
+            copy_eye(eye_texture[eye], eye_in_window(s.config.back_buffer, s.shown, eye));
     // Detached again, so that the program's texture is not left attached to a framebuffer of ours.
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     if (!show_warning)
@@ -36,5 +36,5 @@ void distortion_copy_draw(const distortion_state& s, const ovrTexture eye_textur
     glEnable(GL_SCISSOR_TEST);
     glClearColor(hsw_background.r / 255.0f, hsw_background.g / 255.0f, hsw_background.b / 255.0f, 1);
     for (int eye = 0; eye < 2; eye++)
-        clear_panel(eye_half(s.config.back_buffer, eye));
+        clear_panel(eye_in_window(s.config.back_buffer, s.shown, eye));
 }

@@ -105,13 +105,13 @@ static int ring(const half_box& outer, const half_box& inner, half_box out[4])
     return 4;
 }
 
-// The eye's half as the viewport and its image on unit 0; false, with nothing changed, when its
+// The eye's half, where it shows in the window, as the viewport and its image on unit 0; false, with nothing changed, when its
 // record cannot be shown this frame.
 static bool start_eye(const distortion_state& s, int eye, const ovrTexture& t)
 {
     if (!eye_image_usable(t))
         return false;
-    ovrRecti half = eye_half(s.config.back_buffer, eye);
+    ovrRecti half = eye_in_window(s.config.back_buffer, s.shown, eye);
     glViewport(half.Pos.x, half.Pos.y, half.Size.w, half.Size.h);
     glBindTexture(GL_TEXTURE_2D, eye_image_name(t));
     return true;

@@ -1,4 +1,5 @@
-// Where each eye is: its half of the back buffer, and its image in the program's texture record.
+// Where each eye is: its half of the back buffer, where that shows in the window, and its image in
+// the program's texture record.
 #ifndef VIREO_RUNTIME_EYE_LAYOUT_H
 #define VIREO_RUNTIME_EYE_LAYOUT_H
 
@@ -12,6 +13,32 @@ inline ovrRecti eye_half(ovrSizei back_buffer, int eye)
     if (eye == 0)
         return ovrRecti{{0, 0}, {left_w, back_buffer.h}};
     return ovrRecti{{left_w, 0}, {back_buffer.w - left_w, back_buffer.h}};
+}
+
+// Where the back buffer shows in the window: as configured while the window's drawable keeps the
+// size it had at the first present; once the window was resized from outside, the back buffer
+// scaled to fit the window with its aspect kept and centred, black bars beside or above and below.
+inline ovrRecti panel_in_window(ovrSizei back_buffer, ovrSizei drawable_at_first, ovrSizei drawable)
+{
+    bool kept = drawable.w == drawable_at_first.w && drawable.h == drawable_at_first.h;
+    if (kept || drawable.w < 1 || drawable.h < 1 || back_buffer.w < 1 || back_buffer.h < 1)
+        return ovrRecti{{0, 0}, back_buffer};
+    long long w = drawable.w, h = (long long)back_buffer.h * drawable.w / back_buffer.w;
+    if (h > drawable.h) {
+        h = drawable.h;
+        w = (long long)back_buffer.w * drawable.h / back_buffer.h;
+    }
+    return ovrRecti{{(int)((drawable.w - w) / 2), (int)((drawable.h - h) / 2)}, {(int)w, (int)h}};
+}
+
+// An eye's half of the back buffer as it shows in the window, the back buffer being at `shown`
+// (panel_in_window); the half itself when the back buffer shows as configured.
+inline ovrRecti eye_in_window(ovrSizei back_buffer, const ovrRecti& shown, int eye)
+{
+    ovrRecti half = eye_half(back_buffer, eye);
+    auto across = [&](long long x) { return shown.Pos.x + (int)(x * shown.Size.w / back_buffer.w); };
+    int x0 = across(half.Pos.x), x1 = across(half.Pos.x + half.Size.w);
+    return ovrRecti{{x0, shown.Pos.y}, {x1 - x0, shown.Size.h}};
 }
 
 // The OpenGL texture name of an eye's image record.

@@ -2,9 +2,12 @@
 #include "app_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 
+#include "support/screenshot.h"
 #include "support/xwin.h"
 
 const char device_error[] = "Error could not create device..\n";
@@ -21,7 +24,7 @@ child_setup vireo_setup(const std::vector<std::string>& extra_env, const std::ve
 
 bool focus_and_press(const std::vector<std::string>& keys)
 {
-    std::string win = find_window("^Vireo$");
+    std::string win = find_window("^Vireo$", 20);
     if (win.empty()) {
         ADD_FAILURE() << "the program's window did not appear";
         return false;
@@ -35,6 +38,17 @@ bool focus_and_press(const std::vector<std::string>& keys)
         return false;
     }
     return true;
+}
+
+bool first_frame_shown(const std::string& window)
+{
+    for (int tries = 0; tries < 400; tries++) {
+        image im = screenshot(window);
+        if (im.w == 1920 && std::any_of(im.rgb.begin(), im.rgb.end(), [](unsigned char v) { return v > 0; }))
+            return true;
+        usleep(25000);
+    }
+    return false;
 }
 
 run_result run_to_escape(const child_setup& setup)

@@ -17,6 +17,10 @@ child_setup vireo_setup(const std::vector<std::string>& extra_env = {}, const st
 // the test's failure output, when any step fails.
 bool focus_and_press(const std::vector<std::string>& keys);
 
+// Waits until the window has the panel's size and shows something: set-up is done and the loop
+// runs. False after about ten seconds without.
+bool first_frame_shown(const std::string& window);
+
 // Starts the program as setup says, presses Escape in its window, and gives how it ended. A key
 // pressed before the loop runs waits in the queue for its first pass.
 run_result run_to_escape(const child_setup& setup);

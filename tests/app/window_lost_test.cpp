@@ -1,13 +1,9 @@
 // The program's window taken away by another X client while it runs, destroyed or with the
 // program's whole connection killed: one line and status 2, not an X error dump.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <algorithm>
 
 #include "app_run.h"
 #include "support/process.h"
-#include "support/screenshot.h"
 #include "support/xwin.h"
 
 namespace {
@@ -19,18 +15,6 @@ struct loss {
 };
 
 bool kill_client(const std::string& window) { return xdotool({"windowkill", window}); }
-
-// The window has the panel's size and shows something: set-up is done and the loop runs.
-bool first_frame_shown(const std::string& window)
-{
-    for (int tries = 0; tries < 400; tries++) {
-        image im = screenshot(window);
-        if (im.w == 1920 && std::any_of(im.rgb.begin(), im.rgb.end(), [](unsigned char v) { return v > 0; }))
-            return true;
-        usleep(25000);
-    }
-    return false;
-}
 
 class WindowLost : public testing::TestWithParam<loss> {};
 
