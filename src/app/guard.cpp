@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <string>
@@ -49,11 +50,18 @@ void choose_video_driver()
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
 }
 
+// A driver that the user chose and that shows no window through DISPLAY or WAYLAND_DISPLAY.
+static bool other_driver_chosen()
+{
+    const char* driver = env_value("SDL_VIDEODRIVER");
+    return driver && strcasecmp(driver, "x11") != 0 && strcasecmp(driver, "wayland") != 0;
+}
+
 void report_sdl_failure()
 {
     const char* display = env_value("DISPLAY");
     const char* wayland = env_value("WAYLAND_DISPLAY");
-    if (driver_chosen_by_user()) {
+    if (other_driver_chosen()) {
         fprintf(stderr, "vireo: SDL2 could not start: %s\n", printable(SDL_GetError()).c_str());
     } else if (!display && !wayland) {
         fputs("vireo: no display: DISPLAY is not set (SDL_VIDEODRIVER=offscreen runs the program without a "
