@@ -9,6 +9,7 @@
 #include "app/guard.h"
 #include "hmd/hmd.h"
 #include "ovr.h"
+#include "printable.h"
 #include "render/render.h"
 #include "texture/texture.h"
 
@@ -33,13 +34,13 @@ static bool open_window(SDL_Window*& win, SDL_GLContext& ctx)
     win = SDL_CreateWindow("Vireo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_width, win_height,
                            SDL_WINDOW_OPENGL);
     if (!win) {
-        fprintf(stderr, "vireo: could not create the OpenGL window: %s%s%s\n", SDL_GetError(),
+        fprintf(stderr, "vireo: could not create the OpenGL window: %s%s%s\n", printable(SDL_GetError()).c_str(),
                 *startup_x_error() ? "; " : "", startup_x_error());
         return false;
     }
     ctx = SDL_GL_CreateContext(win);
     if (!ctx) {
-        fprintf(stderr, "vireo: could not create an OpenGL context: %s\n", SDL_GetError());
+        fprintf(stderr, "vireo: could not create an OpenGL context: %s\n", printable(SDL_GetError()).c_str());
         return false;
     }
     glewExperimental = 1;
@@ -73,7 +74,7 @@ int main(int, char**)
     const GLubyte* version = open_window(win, ctx) ? glGetString(GL_VERSION) : nullptr;
     if (!version) {
         if (ctx)
-            fprintf(stderr, "vireo: the OpenGL context gives no version (%s)\n", SDL_GetError());
+            fprintf(stderr, "vireo: the OpenGL context gives no version (%s)\n", printable(SDL_GetError()).c_str());
         close_window(win, ctx);
         SDL_Quit();
         return exit_no_opengl;

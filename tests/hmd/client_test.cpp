@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "ovr.h"
+#include "printable.h"
 #include "recorder.h"
 #include "support/capture.h"
 #include "support/process.h"
@@ -398,5 +399,31 @@ INSTANTIATE_TEST_SUITE_P(
         placement{"EnvironmentFirst", VIREO_TEST_BIN "/libvireo_recorder.so", nullptr,
                   VIREO_TEST_BIN "/libfixture_not_runtime.so", "initialize=0 debug=null"}),
     [](const testing::TestParamInfo<placement>& p) { return std::string(p.param.name); });
+
+// Names echoed in the layer's lines: printable text and valid UTF-8 pass unchanged, anything a
+// terminal could take as a control (C0, DEL, C1 in either encoding) or that is no valid UTF-8 is
+// written as \xNN, and a backslash doubled so that an escape cannot be forged.
+TEST(Printable, EscapesControlsAndInvalidUtf8Only)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/usr/lib/libvireo_runtime.so", "/usr/lib/libvireo_runtime.so"},
+        {"Gr\xc3\xbc\xc3\x9f" "e/\xe6\x97\xa5/\xf0\x9f\x99\x82", "Gr\xc3\xbc\xc3\x9f" "e/\xe6\x97\xa5/\xf0\x9f\x99\x82"},
+        {"a\\x41", "a\\\\x41"},
+        {"\x1b[31mred\x07\n", "\\x1b[31mred\\x07\\x0a"},
+        {"del\x7f", "del\\x7f"},
+        {"csi\xc2\x9b" "2J", "csi\\xc2\\x9b2J"},                  // U+009B, the one-byte CSI
+        {"\x9b" "2J", "\\x9b2J"},                                 // the same as a raw byte
+        {"cut\xc3", "cut\\xc3"},                                  // a sequence cut short
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},                      // an overlong form
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                      // a UTF-16 surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},             // beyond U+10FFFF
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printable(c.in), c.out) << c.out;
+}
 
 }  // namespace
