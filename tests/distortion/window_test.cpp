@@ -84,10 +84,11 @@ class ProgramWindow : public testing::Test {
 
     void TearDown() override { child_release(program); }
 
-    // Screenshots until `ready` holds for one, at most for a few seconds.
+    // Screenshots until `ready` holds for one, at most for 30 seconds: a loaded machine, or the
+    // sanitizer build, can take that long for the first frames.
     bool shoot_until(shot* s, bool (*ready)(const shot&))
     {
-        for (int i = 0; i < 50; i++) {
+        for (int i = 0; i < 300; i++) {
             *s = screenshot(win);
             if (s->w == 1920 && s->h == 1080 && ready(*s))
                 return true;
@@ -99,7 +100,7 @@ class ProgramWindow : public testing::Test {
     void key(const char* name) { EXPECT_TRUE(focus_window(win) && press_keys({name})) << name; }
 
     // The process ends by itself after Escape; its status, or -1 if it had to be killed.
-    int wait_for_exit() { return child_wait(program, 5) ? child_exit_code(program) : -1; }
+    int wait_for_exit() { return child_wait(program, 20) ? child_exit_code(program) : -1; }
 };
 
 void expect_through_the_lens(const shot& s, const char* when)

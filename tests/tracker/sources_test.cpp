@@ -56,7 +56,8 @@ mouse_window& window_for_mouse()
 }
 
 // Runs xdotool against the window, then pumps SDL's events (as the program's loop does) until
-// SDL's mouse state satisfies `seen`, or a second has passed.
+// SDL's mouse state satisfies `seen`, or ten seconds have passed (a loaded machine's X server
+// can lag that far behind).
 bool pointer(const std::string& actions, const std::function<bool(int x, int y, Uint32 buttons)>& seen)
 {
     mouse_window& w = window_for_mouse();
@@ -68,7 +69,7 @@ bool pointer(const std::string& actions, const std::function<bool(int x, int y, 
         return false;
     int x = 0, y = 0;
     Uint32 b = 0;
-    for (int i = 0; i < 200; i++) {
+    for (int i = 0; i < 2000; i++) {
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         b = SDL_GetMouseState(&x, &y);
