@@ -36,6 +36,18 @@ struct distortion_overlay {
     bool placed;
 };
 
+// Turn limits of time warp (radians, the first for no turn at all) for which the lens pass keeps a
+// box of each eye half where every channel lands well inside the eye image.
+constexpr float inside_turn_limits[] = {0.0f, 0.0044f, 0.0087f, 0.0175f, 0.035f};
+constexpr int inside_levels = sizeof inside_turn_limits / sizeof inside_turn_limits[0];
+
+// Those boxes of one eye, for the viewport size they were worked out for.
+struct inside_cover {
+    bool placed;
+    ovrSizei viewport;
+    half_box box[inside_levels];
+};
+
 // Everything of one distortion renderer; value-initialised ({}) it is unconfigured and has no
 // OpenGL objects.
 struct distortion_state {
@@ -44,6 +56,7 @@ struct distortion_state {
     distortion_gl gl;
     panel_cover panel[2];  // where the warning panel can show on each half
     bool panel_placed;     // panel holds for the configuration and the panel image made
+    inside_cover inside[2];
     distortion_overlay overlay;
     ovrSizei drawable_at_first;  // the window's drawable at the first present of the configuration
     ovrRecti shown;              // where the back buffer shows in the window this frame (eye_layout.h)

@@ -5,7 +5,10 @@
 #include "distortion_pass.h"
 
 #include <GL/glew.h>
+#include <math.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include "distortion_map.h"
 #include "eye_layout.h"
@@ -40,6 +43,50 @@ void distortion_pass_place_panel(distortion_state& s)
     for (int eye = 0; eye < 2; eye++)
         s.panel[eye] = panel_cover_on_half(*s.config.lens, eye, eye_half(s.config.back_buffer, eye).Size, rect);
     s.panel_placed = true;
+}
+
+// The eye image's field of view in tangents (left, bottom, right, top), `by` inside its edges.
+static void image_tangents(const ovrFovPort& f, float by, float rect[4])
+{
+    rect[0] = -f.LeftTan + by, rect[1] = -f.DownTan + by, rect[2] = f.RightTan - by, rect[3] = f.UpTan - by;
+}
+
+// How far time warp's turn by `turn` radians can move a view tangent inside `rect`: the view
+// direction moves along an arc that long, and the image plane stretches what lies at an angle b
+// from straight ahead by at most 1 / cos^2 b.
+static float turn_reach(const float rect[4], float turn)
+{
+    if (turn == 0)
+        return 0;
+    float b = atanf(hypotf(fmaxf(-rect[0], rect[2]), fmaxf(-rect[1], rect[3]))) + turn;
+    float c = cosf(b);
+    return b < 1.5f ? turn / (c * c) : INFINITY;
+}
+
+void distortion_pass_place_inside(distortion_state& s, const ovrTexture eye_texture[2])
+{
+    for (int eye = 0; eye < 2; eye++) {
+        inside_cover& c = s.inside[eye];
+        if (!eye_image_usable(eye_texture[eye]))
+            continue;
+        ovrSizei vp = eye_texture[eye].Header.RenderViewport.Size;
+        if (c.placed && c.viewport.w == vp.w && c.viewport.h == vp.h)
+            continue;
+        // A texel inside the edges, in tangents, keeps a sample's bilinear footprint in the image.
+        const ovrFovPort& f = s.config.fov[eye];
+        float texel = fmaxf((f.LeftTan + f.RightTan) / (float)vp.w, (f.UpTan + f.DownTan) / (float)vp.h);
+        float image[4];
+        image_tangents(f, texel, image);
+        ovrSizei half = eye_half(s.config.back_buffer, eye).Size;
+        for (int level = 0; level < inside_levels; level++) {
+            float rect[4];
+            image_tangents(f, texel + turn_reach(image, inside_turn_limits[level]), rect);
+            bool some = rect[0] < rect[2] && rect[1] < rect[3];
+            c.box[level] = some ? panel_cover_on_half(*s.config.lens, eye, half, rect).inner : half_box{};
+        }
+        c.viewport = vp;
+        c.placed = true;
+    }
 }
 
 // The lens of the eye and where its image lies: the field of view, the viewport inside the texture
@@ -117,16 +164,53 @@ static bool start_eye(const distortion_state& s, int eye, const ovrTexture& t)
     return true;
 }
 
-// The build that draws the eye image alone: the one without the turn when the eye's time warp
-// rotation is none (no warp, or exactly the identity).
-static const pass_program& eye_pass(const distortion_state& s, int eye, const ovrQuatf* warp)
+// Whether the eye's time warp rotation turns its view at all (no warp, or exactly the identity, do not).
+static bool turned(const ovrQuatf* warp, int eye)
 {
     float r[9], still[9];
     mat3_identity(still);
     if (warp)
         quat_to_mat3(warp[eye], r);
-    bool turned = warp && memcmp(r, still, sizeof r) != 0;
-    return turned || !s.gl.straight.id ? s.gl.plain : s.gl.straight;
+    return warp && memcmp(r, still, sizeof r) != 0;
+}
+
+// The level of the inside boxes that holds for the eye's turn this frame; -1 when none does.
+static int inside_level(const ovrQuatf* warp, int eye)
+{
+    if (!turned(warp, eye))
+        return 0;
+    const ovrQuatf& q = warp[eye];
+    float turn = 2 * atan2f(sqrtf(q.x * q.x + q.y * q.y + q.z * q.z), fabsf(q.w));
+    for (int level = 1; level < inside_levels; level++)
+        if (turn <= inside_turn_limits[level])
+            return level;
+    return -1;
+}
+
+static half_box intersect(const half_box& a, const half_box& b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// The eye image alone over a box of the half: where every channel lands well inside the image the
+// build without the clamp and edge tests, around that the full build; each the one without the turn
+// when the eye's view is not turned.
+static void draw_eye_region(const distortion_state& s, int eye, const ovrTexture& t, const ovrQuatf* warp,
+                            const half_box& region)
+{
+    const distortion_gl& gl = s.gl;
+    bool turn = turned(warp, eye);
+    const pass_program& full = turn || !gl.straight.id ? gl.plain : gl.straight;
+    const pass_program& fast = turn || !gl.straight_inside.id ? gl.inside : gl.straight_inside;
+    int level = inside_level(warp, eye);
+    half_box in = {};
+    if (fast.id && s.inside[eye].placed && level >= 0)
+        in = intersect(region, s.inside[eye].box[level]);
+    draw_box(s, fast, eye, t, warp, in);
+    half_box boxes[4];
+    int n = ring(region, in, boxes);
+    for (int i = 0; i < n; i++)
+        draw_box(s, full, eye, t, warp, boxes[i]);
 }
 
 // The eye image alone around the panel's reach, both under the panel's edges, the panel alone
@@ -138,7 +222,7 @@ static void draw_eye_with_panel(const distortion_state& s, int eye, const ovrTex
     half_box boxes[4];
     int n = ring({0, 0, half.w, half.h}, c.outer, boxes);
     for (int i = 0; i < n; i++)
-        draw_box(s, eye_pass(s, eye, warp), eye, t, warp, boxes[i]);
+        draw_eye_region(s, eye, t, warp, boxes[i]);
     n = ring(c.outer, s.gl.panel_only.id ? c.inner : half_box{}, boxes);
     for (int i = 0; i < n; i++)
         draw_box(s, s.gl.with_panel, eye, t, warp, boxes[i]);
@@ -181,7 +265,7 @@ void distortion_pass_draw(const distortion_state& s, const ovrTexture eye_textur
         if (panel)
             draw_eye_with_panel(s, eye, eye_texture[eye], warp);
         else
-            draw_box(s, eye_pass(s, eye, warp), eye, eye_texture[eye], warp, {0, 0, half.w, half.h});
+            draw_eye_region(s, eye, eye_texture[eye], warp, {0, 0, half.w, half.h});
     }
     draw_overlay(s, eye_texture, warp);
 }

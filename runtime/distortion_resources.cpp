@@ -67,6 +67,8 @@ void distortion_resources_make(distortion_gl& gl, bool lens_pass)
         gl.straight = distortion_build_pass(pass_eye_straight);
         gl.with_panel = distortion_build_pass(pass_eye_and_panel);
         gl.panel_only = distortion_build_pass(pass_panel_only);
+        gl.inside = distortion_build_pass(pass_eye_inside);
+        gl.straight_inside = distortion_build_pass(pass_eye_straight_inside);
         make_quad(gl);
         make_sampler(gl);
         make_panel_texture(gl);
@@ -77,7 +79,8 @@ void distortion_resources_make(distortion_gl& gl, bool lens_pass)
 void distortion_resources_free(distortion_gl& gl)
 {
     if (gl.tried && gl.context && gl.context == SDL_GL_GetCurrentContext()) {
-        for (GLuint prog : {gl.plain.id, gl.straight.id, gl.with_panel.id, gl.panel_only.id})
+        for (GLuint prog : {gl.plain.id, gl.straight.id, gl.with_panel.id, gl.panel_only.id, gl.inside.id,
+                           gl.straight_inside.id})
             if (prog)
                 glDeleteProgram(prog);
         if (gl.vao)

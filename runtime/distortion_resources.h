@@ -15,6 +15,7 @@ struct distortion_gl {
     pass_program straight;    // the same without a time warp turn; id 0: plain draws those frames
     pass_program with_panel;  // the same with the warning panel; id 0: the warning is not drawn
     pass_program panel_only;  // the warning panel alone, where it covers every channel
+    pass_program inside, straight_inside;  // plain and straight where every channel is well inside
     unsigned int vao, vertices;
     unsigned int sampler;     // linear, clamped: the eye texture's own parameters stay the program's
     unsigned int panel_tex;

@@ -66,7 +66,12 @@ unsigned int distortion_build_program(const char* vs_source, const char* fs_sour
 
 pass_program distortion_build_pass(pass_kind kind)
 {
-    static const char* const defines[] = {"", "#define STRAIGHT 1\n", "#define PANEL 1\n", "#define PANEL_ONLY 1\n"};
+    static const char* const defines[] = {"",
+                                          "#define STRAIGHT 1\n",
+                                          "#define PANEL 1\n",
+                                          "#define PANEL_ONLY 1\n",
+                                          "#define INSIDE 1\n",
+                                          "#define STRAIGHT 1\n#define INSIDE 1\n"};
     std::string head = std::string("#version 120\n") + defines[kind];
     pass_program p = {};
     p.id = distortion_build_program((head + distortion_vertex_source).c_str(),

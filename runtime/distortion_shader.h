@@ -9,8 +9,10 @@ extern const char* const distortion_fragment_source;
 
 // The builds of the lens shader: the eye image alone; the same for a frame without a time warp
 // turn; the eye image with the warning panel over it; the warning panel alone, for where it covers
-// every channel.
-enum pass_kind { pass_eye, pass_eye_straight, pass_eye_and_panel, pass_panel_only };
+// every channel; the first two for where every channel lands well inside the eye image.
+enum pass_kind {
+    pass_eye, pass_eye_straight, pass_eye_and_panel, pass_panel_only, pass_eye_inside, pass_eye_straight_inside
+};
 
 // Uniform locations of one build of the lens shader (GL names and locations as plain integers, so
 // that the HMD record need not include OpenGL's headers); -1 for those the build does not use.

@@ -2,7 +2,8 @@
 // the lens, per colour channel, turns it by time warp and fetches the eye image there; with PANEL it
 // also looks up the head-locked warning panel, and with PANEL_ONLY (where the panel covers every
 // channel) that alone. STRAIGHT leaves out the time warp turn, for frames that have none: the
-// division by depth then drops out. Mirrors distortion_uv of distortion_map.h. Branch-free, as software
+// division by depth then drops out. INSIDE, for the box where every channel lands at least a texel
+// inside the eye image, leaves out the clamp and the edge test. Mirrors distortion_uv of distortion_map.h. Branch-free, as software
 // rasterisers run both sides of a branch anyway.
 uniform vec2 center;       // lens centre, panel pixels of the eye half
 uniform float unit_px;     // panel pixels per lens unit
@@ -30,8 +31,12 @@ float eye_channel(vec3 along, vec3 ahead, float factor, int ch)
 {
     vec3 d = factor * along + ahead;
     vec2 tc = d.xy / -d.z * tex_map.xy + tex_map.zw;
+#ifdef INSIDE
+    return texture2D(eye_image, tc)[ch];
+#else
     vec4 c = texture2D(eye_image, clamp(tc, clamp_rect.xy, clamp_rect.zw));
     return d.z < 0.0 && within(tc, viewport.xy, viewport.zw) ? c[ch] : 0.0;
+#endif
 }
 #endif
 

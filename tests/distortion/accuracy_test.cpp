@@ -227,12 +227,20 @@ TEST(LensAccuracy, EveryPixelSamplesWhereTheMappingSays)
 TEST(LensAccuracy, EveryPixelSamplesWhereTheMappingSaysWithTimeWarp)
 {
     // Each eye turned its own way, yaw, pitch and roll together, so that a swapped eye, a transposed
-    // rotation or a lost component shows.
+    // rotation or a lost component shows: by a few degrees, and by the fraction of a degree a
+    // frame's time warp usually turns, where most of each half takes the build without edge tests.
     const float deg = (float)M_PI / 180;
-    ovrQuatf warp[2] = {{sinf(2 * deg), sinf(3 * deg), sinf(1 * deg), 0}, {-sinf(1 * deg), sinf(-4 * deg), 0, 0}};
-    for (ovrQuatf& q : warp)
-        q.w = sqrtf(1 - q.x * q.x - q.y * q.y - q.z * q.z);
-    check_all(warp, "time warp");
+    struct {
+        const char* what;
+        float scale;
+    } turns[] = {{"time warp", 1.0f}, {"small time warp", 0.1f}};
+    for (const auto& turn : turns) {
+        float a = turn.scale * deg;
+        ovrQuatf warp[2] = {{sinf(2 * a), sinf(3 * a), sinf(1 * a), 0}, {-sinf(1 * a), sinf(-4 * a), 0, 0}};
+        for (ovrQuatf& q : warp)
+            q.w = sqrtf(1 - q.x * q.x - q.y * q.y - q.z * q.z);
+        check_all(warp, turn.what);
+    }
 }
 
 // The warning panel's image as the runtime makes it, read bilinearly like a texture with clamped
