@@ -30,7 +30,7 @@ bool distortion_configure(distortion_state& s, const distortion_config& cfg)
     s.panel_placed = false;
     s.overlay.placed = false;
     s.drawable_at_first = {};
-    s.inside[0].placed = s.inside[1].placed = false;
+    s.image[0] = s.image[1] = {};
     return true;
 }
 
@@ -108,7 +108,7 @@ void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], co
     if (s.gl.plain.id && !s.panel_placed)
         distortion_pass_place_panel(s);
     if (s.gl.plain.id)
-        distortion_pass_place_inside(s, eye_texture);
+        distortion_pass_place_image(s, eye_texture, warp);
     if (s.gl.with_panel.id)
         upload_overlay(s);
     if (s.gl.copy_fbo) {

@@ -36,16 +36,19 @@ struct distortion_overlay {
     bool placed;
 };
 
-// Turn limits of time warp (radians, the first for no turn at all) for which the lens pass keeps a
-// box of each eye half where every channel lands well inside the eye image.
+// Turn limits of time warp (radians, the first for no turn at all) for which the lens pass keeps
+// each eye half in bands: where no channel reaches the eye image (drawn black), where every
+// channel lands well inside it (drawn without the clamp and edge tests), and the rest.
 constexpr float inside_turn_limits[] = {0.0f, 0.0044f, 0.0087f, 0.0175f, 0.035f};
 constexpr int inside_levels = sizeof inside_turn_limits / sizeof inside_turn_limits[0];
+constexpr int band_rows = 16;
 
-// Those boxes of one eye, for the viewport size they were worked out for.
-struct inside_cover {
-    bool placed;
+// Those bands of one eye, each level worked out when a frame first needs it, for the viewport size
+// they were worked out for; none for a lens they cannot be worked out for.
+struct image_cover {
     ovrSizei viewport;
-    half_box box[inside_levels];
+    bool placed[inside_levels];
+    std::vector<lens_band> bands[inside_levels];
 };
 
 // Everything of one distortion renderer; value-initialised ({}) it is unconfigured and has no
@@ -56,7 +59,7 @@ struct distortion_state {
     distortion_gl gl;
     panel_cover panel[2];  // where the warning panel can show on each half
     bool panel_placed;     // panel holds for the configuration and the panel image made
-    inside_cover inside[2];
+    image_cover image[2];
     distortion_overlay overlay;
     ovrSizei drawable_at_first;  // the window's drawable at the first present of the configuration
     ovrRecti shown;              // where the back buffer shows in the window this frame (eye_layout.h)

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "distortion_map.h"
 #include "eye_layout.h"
@@ -63,29 +64,54 @@ static float turn_reach(const float rect[4], float turn)
     return b < 1.5f ? turn / (c * c) : INFINITY;
 }
 
-void distortion_pass_place_inside(distortion_state& s, const ovrTexture eye_texture[2])
+// Whether the eye's time warp rotation turns its view at all (no warp, or exactly the identity, do not).
+static bool turned(const ovrQuatf* warp, int eye)
+{
+    float r[9], still[9];
+    mat3_identity(still);
+    if (warp)
+        quat_to_mat3(warp[eye], r);
+    return warp && memcmp(r, still, sizeof r) != 0;
+}
+
+// The level of the bands that holds for the eye's turn this frame; -1 when none does.
+static int inside_level(const ovrQuatf* warp, int eye)
+{
+    if (!turned(warp, eye))
+        return 0;
+    const ovrQuatf& q = warp[eye];
+    float turn = 2 * atan2f(sqrtf(q.x * q.x + q.y * q.y + q.z * q.z), fabsf(q.w));
+    for (int level = 1; level < inside_levels; level++)
+        if (turn <= inside_turn_limits[level])
+            return level;
+    return -1;
+}
+
+void distortion_pass_place_image(distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp)
 {
     for (int eye = 0; eye < 2; eye++) {
-        inside_cover& c = s.inside[eye];
-        if (!eye_image_usable(eye_texture[eye]))
+        image_cover& c = s.image[eye];
+        int level = inside_level(warp, eye);
+        if (!eye_image_usable(eye_texture[eye]) || level < 0)
             continue;
         ovrSizei vp = eye_texture[eye].Header.RenderViewport.Size;
-        if (c.placed && c.viewport.w == vp.w && c.viewport.h == vp.h)
+        if (c.viewport.w != vp.w || c.viewport.h != vp.h)
+            c = {};
+        c.viewport = vp;
+        if (c.placed[level])
             continue;
-        // A texel inside the edges, in tangents, keeps a sample's bilinear footprint in the image.
+        // A texel past the edges, in tangents, keeps a sample's bilinear footprint in the image and
+        // the edges clear of rounding.
         const ovrFovPort& f = s.config.fov[eye];
         float texel = fmaxf((f.LeftTan + f.RightTan) / (float)vp.w, (f.UpTan + f.DownTan) / (float)vp.h);
-        float image[4];
-        image_tangents(f, texel, image);
-        ovrSizei half = eye_half(s.config.back_buffer, eye).Size;
-        for (int level = 0; level < inside_levels; level++) {
-            float rect[4];
-            image_tangents(f, texel + turn_reach(image, inside_turn_limits[level]), rect);
-            bool some = rect[0] < rect[2] && rect[1] < rect[3];
-            c.box[level] = some ? panel_cover_on_half(*s.config.lens, eye, half, rect).inner : half_box{};
-        }
-        c.viewport = vp;
-        c.placed = true;
+        float image[4], shown[4], fast[4];
+        image_tangents(f, -texel, image);
+        float by = texel + turn_reach(image, inside_turn_limits[level]);
+        image_tangents(f, -by, shown);
+        image_tangents(f, by, fast);
+        c.bands[level] = lens_bands_on_half(*s.config.lens, eye, eye_half(s.config.back_buffer, eye).Size, shown,
+                                            fast, band_rows);
+        c.placed[level] = true;
     }
 }
 
@@ -164,53 +190,99 @@ static bool start_eye(const distortion_state& s, int eye, const ovrTexture& t)
     return true;
 }
 
-// Whether the eye's time warp rotation turns its view at all (no warp, or exactly the identity, do not).
-static bool turned(const ovrQuatf* warp, int eye)
-{
-    float r[9], still[9];
-    mat3_identity(still);
-    if (warp)
-        quat_to_mat3(warp[eye], r);
-    return warp && memcmp(r, still, sizeof r) != 0;
-}
-
-// The level of the inside boxes that holds for the eye's turn this frame; -1 when none does.
-static int inside_level(const ovrQuatf* warp, int eye)
-{
-    if (!turned(warp, eye))
-        return 0;
-    const ovrQuatf& q = warp[eye];
-    float turn = 2 * atan2f(sqrtf(q.x * q.x + q.y * q.y + q.z * q.z), fabsf(q.w));
-    for (int level = 1; level < inside_levels; level++)
-        if (turn <= inside_turn_limits[level])
-            return level;
-    return -1;
-}
-
 static half_box intersect(const half_box& a, const half_box& b)
 {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-// The eye image alone over a box of the half: where every channel lands well inside the image the
-// build without the clamp and edge tests, around that the full build; each the one without the turn
-// when the eye's view is not turned.
-static void draw_eye_region(const distortion_state& s, int eye, const ovrTexture& t, const ovrQuatf* warp,
-                            const half_box& region)
+// The boxes of each kind of the bands, as triangles in 0 to 1 across the half.
+enum band_kind { band_black, band_full, band_fast, band_kinds };
+struct band_boxes {
+    std::vector<float> at[band_kinds];
+};
+
+static void add_box(band_boxes& out, band_kind kind, const half_box& b, ovrSizei half)
+{
+    if (box_empty(b))
+        return;
+    float x0 = (float)b.x0 / (float)half.w, x1 = (float)b.x1 / (float)half.w;
+    float y0 = (float)b.y0 / (float)half.h, y1 = (float)b.y1 / (float)half.h;
+    out.at[kind].insert(out.at[kind].end(), {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1});
+}
+
+// A band's boxes across the half, each cut to the region: black at the sides, the fast build in the
+// middle, the full build between.
+static void add_band(band_boxes& out, const lens_band& b, const half_box& region, ovrSizei half)
+{
+    auto add = [&](band_kind kind, int x0, int x1) {
+        add_box(out, kind, intersect({x0, b.y0, x1, b.y1}, region), half);
+    };
+    if (b.shown1 <= b.shown0) {
+        add(band_black, 0, half.w);
+        return;
+    }
+    add(band_black, 0, b.shown0);
+    if (b.fast1 > b.fast0) {
+        add(band_full, b.shown0, b.fast0);
+        add(band_fast, b.fast0, b.fast1);
+        add(band_full, b.fast1, b.shown1);
+    } else {
+        add(band_full, b.shown0, b.shown1);
+    }
+    add(band_black, b.shown1, half.w);
+}
+
+// Draws one build over the triangles at `first`, `count` vertices, of the band vertex array.
+static void draw_triangles(const distortion_state& s, const pass_program& p, int eye, const ovrTexture& t,
+                           const ovrQuatf* warp, int first, int count)
+{
+    if (count == 0)
+        return;
+    float warning_rect[4];
+    panel_tangents(s.gl.panel_aspect, warning_rect);
+    glUseProgram(p.id);
+    set_eye_uniforms(s, p, eye, t, warp, warning_rect);
+    glUniform4f(p.rect, 0, 0, 1, 1);
+    glDrawArrays(GL_TRIANGLES, first, count);
+}
+
+// The eye image alone over boxes of the half, by the bands that hold for the eye's turn this frame:
+// black where no channel reaches the image, the build without the clamp and edge tests where every
+// channel lands well inside it, the full build between; each the one without the turn when the
+// eye's view is not turned. Without such bands (a lens they cannot be worked out for, a large
+// turn, a build missing) the full build draws all.
+static void draw_eye_regions(const distortion_state& s, int eye, const ovrTexture& t, const ovrQuatf* warp,
+                             const half_box* regions, int n)
 {
     const distortion_gl& gl = s.gl;
     bool turn = turned(warp, eye);
     const pass_program& full = turn || !gl.straight.id ? gl.plain : gl.straight;
     const pass_program& fast = turn || !gl.straight_inside.id ? gl.inside : gl.straight_inside;
     int level = inside_level(warp, eye);
-    half_box in = {};
-    if (fast.id && s.inside[eye].placed && level >= 0)
-        in = intersect(region, s.inside[eye].box[level]);
-    draw_box(s, fast, eye, t, warp, in);
-    half_box boxes[4];
-    int n = ring(region, in, boxes);
+    const image_cover& c = s.image[eye];
+    if (!fast.id || !gl.black.id || level < 0 || !c.placed[level] || c.bands[level].empty()) {
+        for (int i = 0; i < n; i++)
+            draw_box(s, full, eye, t, warp, regions[i]);
+        return;
+    }
+    ovrSizei half = eye_half(s.config.back_buffer, eye).Size;
+    band_boxes boxes;
     for (int i = 0; i < n; i++)
-        draw_box(s, full, eye, t, warp, boxes[i]);
+        for (const lens_band& b : c.bands[level])
+            add_band(boxes, b, regions[i], half);
+    std::vector<float> all;
+    int first[band_kinds], count[band_kinds];
+    for (int k = 0; k < band_kinds; k++) {
+        first[k] = (int)all.size() / 2, count[k] = (int)boxes.at[k].size() / 2;
+        all.insert(all.end(), boxes.at[k].begin(), boxes.at[k].end());
+    }
+    glBindVertexArray(gl.band_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gl.band_vertices);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(all.size() * sizeof(float)), all.data(), GL_STREAM_DRAW);
+    draw_triangles(s, gl.black, eye, t, warp, first[band_black], count[band_black]);
+    draw_triangles(s, full, eye, t, warp, first[band_full], count[band_full]);
+    draw_triangles(s, fast, eye, t, warp, first[band_fast], count[band_fast]);
+    glBindVertexArray(gl.vao);
 }
 
 // The eye image alone around the panel's reach, both under the panel's edges, the panel alone
@@ -221,8 +293,7 @@ static void draw_eye_with_panel(const distortion_state& s, int eye, const ovrTex
     ovrSizei half = eye_half(s.config.back_buffer, eye).Size;
     half_box boxes[4];
     int n = ring({0, 0, half.w, half.h}, c.outer, boxes);
-    for (int i = 0; i < n; i++)
-        draw_eye_region(s, eye, t, warp, boxes[i]);
+    draw_eye_regions(s, eye, t, warp, boxes, n);
     n = ring(c.outer, s.gl.panel_only.id ? c.inner : half_box{}, boxes);
     for (int i = 0; i < n; i++)
         draw_box(s, s.gl.with_panel, eye, t, warp, boxes[i]);
@@ -265,7 +336,10 @@ void distortion_pass_draw(const distortion_state& s, const ovrTexture eye_textur
         if (panel)
             draw_eye_with_panel(s, eye, eye_texture[eye], warp);
         else
-            draw_eye_region(s, eye, eye_texture[eye], warp, {0, 0, half.w, half.h});
+        {
+            half_box whole = {0, 0, half.w, half.h};
+            draw_eye_regions(s, eye, eye_texture[eye], warp, &whole, 1);
+        }
     }
     draw_overlay(s, eye_texture, warp);
 }

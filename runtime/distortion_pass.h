@@ -11,9 +11,9 @@ void distortion_pass_place_panel(distortion_state& s);
 // Works out where the overlay can show on each half (s.overlay.cover), for its image's size.
 void distortion_pass_place_overlay(distortion_state& s);
 
-// Works out, for each eye whose record is usable and whose viewport size is new, the boxes of its half
-// where every channel lands well inside its image (s.inside).
-void distortion_pass_place_inside(distortion_state& s, const ovrTexture eye_texture[2]);
+// Works out, for each eye whose record is usable, where on its half its image reaches (s.image) for
+// its time warp turn this frame, when not yet known for its viewport size and a turn that large.
+void distortion_pass_place_image(distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp);
 
 // Draws the eyes whose records are usable, with the warning panel while `show_warning` (when its
 // shader and texture were made). Called with the pass state set and s.gl.plain built.

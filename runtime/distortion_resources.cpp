@@ -14,7 +14,8 @@
 static_assert(sizeof(GLuint) == sizeof(unsigned int) && sizeof(GLsizei) == sizeof(int),
               "distortion_gl keeps OpenGL names and counts as plain integers");
 
-// One quad, 0 to 1 both ways, as a triangle strip: the vertex shader places it on a rectangle.
+// One quad, 0 to 1 both ways, as a triangle strip: the vertex shader places it on a rectangle; and
+// the vertex array of the bands' boxes, given as triangles across the whole half.
 static void make_quad(distortion_gl& gl)
 {
     static const GLfloat corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
@@ -23,6 +24,12 @@ static void make_quad(distortion_gl& gl)
     glGenBuffers(1, &gl.vertices);
     glBindBuffer(GL_ARRAY_BUFFER, gl.vertices);
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glGenVertexArrays(1, &gl.band_vao);
+    glBindVertexArray(gl.band_vao);
+    glGenBuffers(1, &gl.band_vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, gl.band_vertices);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
@@ -69,6 +76,7 @@ void distortion_resources_make(distortion_gl& gl, bool lens_pass)
         gl.panel_only = distortion_build_pass(pass_panel_only);
         gl.inside = distortion_build_pass(pass_eye_inside);
         gl.straight_inside = distortion_build_pass(pass_eye_straight_inside);
+        gl.black = distortion_build_pass(pass_black);
         make_quad(gl);
         make_sampler(gl);
         make_panel_texture(gl);
@@ -80,13 +88,15 @@ void distortion_resources_free(distortion_gl& gl)
 {
     if (gl.tried && gl.context && gl.context == SDL_GL_GetCurrentContext()) {
         for (GLuint prog : {gl.plain.id, gl.straight.id, gl.with_panel.id, gl.panel_only.id, gl.inside.id,
-                           gl.straight_inside.id})
+                           gl.straight_inside.id, gl.black.id})
             if (prog)
                 glDeleteProgram(prog);
-        if (gl.vao)
-            glDeleteVertexArrays(1, &gl.vao);
-        if (gl.vertices)
-            glDeleteBuffers(1, &gl.vertices);
+        for (GLuint vao : {gl.vao, gl.band_vao})
+            if (vao)
+                glDeleteVertexArrays(1, &vao);
+        for (GLuint buffer : {gl.vertices, gl.band_vertices})
+            if (buffer)
+                glDeleteBuffers(1, &buffer);
         if (gl.sampler)
             glDeleteSamplers(1, &gl.sampler);
         for (GLuint tex : {gl.panel_tex, gl.overlay_tex})

@@ -16,7 +16,9 @@ struct distortion_gl {
     pass_program with_panel;  // the same with the warning panel; id 0: the warning is not drawn
     pass_program panel_only;  // the warning panel alone, where it covers every channel
     pass_program inside, straight_inside;  // plain and straight where every channel is well inside
+    pass_program black;       // where no channel reaches the image; id 0: the others draw there
     unsigned int vao, vertices;
+    unsigned int band_vao, band_vertices;  // the boxes of the image's bands, filled each frame
     unsigned int sampler;     // linear, clamped: the eye texture's own parameters stay the program's
     unsigned int panel_tex;
     float panel_aspect;       // panel height over width

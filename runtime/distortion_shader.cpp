@@ -71,7 +71,8 @@ pass_program distortion_build_pass(pass_kind kind)
                                           "#define PANEL 1\n",
                                           "#define PANEL_ONLY 1\n",
                                           "#define INSIDE 1\n",
-                                          "#define STRAIGHT 1\n#define INSIDE 1\n"};
+                                          "#define STRAIGHT 1\n#define INSIDE 1\n",
+                                          "#define BLACK 1\n"};
     std::string head = std::string("#version 120\n") + defines[kind];
     pass_program p = {};
     p.id = distortion_build_program((head + distortion_vertex_source).c_str(),

@@ -9,9 +9,11 @@ extern const char* const distortion_fragment_source;
 
 // The builds of the lens shader: the eye image alone; the same for a frame without a time warp
 // turn; the eye image with the warning panel over it; the warning panel alone, for where it covers
-// every channel; the first two for where every channel lands well inside the eye image.
+// every channel; the first two for where every channel lands well inside the eye image; black, for
+// where no channel reaches it.
 enum pass_kind {
-    pass_eye, pass_eye_straight, pass_eye_and_panel, pass_panel_only, pass_eye_inside, pass_eye_straight_inside
+    pass_eye, pass_eye_straight, pass_eye_and_panel, pass_panel_only, pass_eye_inside, pass_eye_straight_inside,
+    pass_black
 };
 
 // Uniform locations of one build of the lens shader (GL names and locations as plain integers, so

@@ -118,3 +118,74 @@ panel_cover panel_cover_on_half(const lens_model& m, int eye, ovrSizei half, con
         c.inner = {c.inner.x0 + 1, c.inner.y0 + 1, c.inner.x1 - 1, c.inner.y1 - 1};
     return c;
 }
+
+// Whether the lens's scale never falls and stays positive out past the half's corners: then the
+// tangent along a row or a column grows with the distance from the lens centre, and so does the
+// other tangent's size.
+static bool tangents_grow(const lens_model& m)
+{
+    float far = 2 * hypotf((float)m.eye_px[0], (float)m.eye_px[1]) / m.unit_px;
+    float last = lens_scale(m, 0);
+    for (int i = 1; i <= 4096 && last > 0; i++) {
+        float now = lens_scale(m, far * (float)i / 4096);
+        if (now < last)
+            return false;
+        last = now;
+    }
+    return last > 0;
+}
+
+static bool around_straight_ahead(const float rect[4]) { return rect[0] < 0 && rect[1] < 0 && rect[2] > 0 && rect[3] > 0; }
+
+// The run [x0, x1) of row y over which channel ch lands on rect, from column xc, where it does, out
+// to either side; false when it does not land there at xc.
+static bool run_on(const lens_model& m, int eye, ovrSizei half, const float rect[4], int y, int ch, int xc, int& x0,
+                   int& x1)
+{
+    auto on = [&](int x) { return on_panel(m, eye, half, rect, x, y, ch); };
+    if (!on(xc))
+        return false;
+    int lo = -1, hi = xc;  // on(hi), not on(lo) (the left edge counting as not on)
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        (on(mid) ? hi : lo) = mid;
+    }
+    x0 = hi;
+    lo = xc, hi = half.w;  // on(lo), not on(hi)
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        (on(mid) ? lo : hi) = mid;
+    }
+    x1 = hi;
+    return true;
+}
+
+std::vector<lens_band> lens_bands_on_half(const lens_model& m, int eye, ovrSizei half, const float shown[4],
+                                          const float fast[4], int rows)
+{
+    std::vector<lens_band> bands;
+    if (!tangents_grow(m) || !around_straight_ahead(shown) || !around_straight_ahead(fast) || rows < 1 ||
+        half.w < 1 || half.h < 1)
+        return bands;
+    const float shown_rows[4] = {-INFINITY, shown[1], INFINITY, shown[3]};  // shown's rows, side to side
+    int xc = std::min(std::max((int)floorf(m.center_px[eye][0] * (float)half.w / (float)m.eye_px[0]), 0), half.w - 1);
+    for (int y0 = 0; y0 < half.h; y0 += rows) {
+        lens_band b = {y0, std::min(y0 + rows, half.h), half.w, 0, 0, half.w};
+        for (int y = b.y0; y < b.y1; y++)
+            for (int ch = 0; ch < 3; ch++) {
+                int x0, x1;
+                // Above or below the rectangle at the centre's column the row is so all along; beside
+                // it there (a rectangle reaching hardly past straight ahead) all of the row is kept.
+                if (run_on(m, eye, half, shown, y, ch, xc, x0, x1))
+                    b.shown0 = std::min(b.shown0, x0), b.shown1 = std::max(b.shown1, x1);
+                else if (on_panel(m, eye, half, shown_rows, xc, y, ch))
+                    b.shown0 = 0, b.shown1 = half.w;
+                if (!run_on(m, eye, half, fast, y, ch, xc, x0, x1))
+                    x0 = x1 = 0;
+                b.fast0 = std::max(b.fast0, x0), b.fast1 = std::min(b.fast1, x1);
+            }
+        b.fast0 = std::max(b.fast0, b.shown0), b.fast1 = std::min(b.fast1, b.shown1);
+        bands.push_back(b);
+    }
+    return bands;
+}

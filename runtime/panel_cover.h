@@ -5,6 +5,8 @@
 #ifndef VIREO_RUNTIME_PANEL_COVER_H
 #define VIREO_RUNTIME_PANEL_COVER_H
 
+#include <vector>
+
 #include "lens.h"
 #include "ovr.h"
 
@@ -25,5 +27,20 @@ struct panel_cover {
 // which shows the lens's eye half scaled to it. Both boxes are checked pixel by pixel along their
 // edges against the lens mapping and a margin is kept, so they hold for the pixels' centres.
 panel_cover panel_cover_on_half(const lens_model& lens, int eye, ovrSizei half, const float rect[4]);
+
+// A band of rows [y0, y1) of an eye half: pixels [shown0, shown1) are where some channel of some
+// of its pixels may land on a rectangle, [fast0, fast1) (inside those) where every channel of every
+// one of its pixels lands on a smaller one; a span is empty when its end is not past its start.
+struct lens_band {
+    int y0, y1, shown0, shown1, fast0, fast1;
+};
+
+// The half in bands of `rows` rows for the rectangles `shown` and `fast` (tangents: left, bottom,
+// right, top; fast inside shown, both around straight ahead). Along a row each channel lands on
+// such a rectangle over one run of pixels around the lens centre's column, found by bisection, when
+// the lens's tangents grow away from its centre along every row and column; for other lenses, or
+// rectangles not around straight ahead, there are no bands.
+std::vector<lens_band> lens_bands_on_half(const lens_model& lens, int eye, ovrSizei half, const float shown[4],
+                                          const float fast[4], int rows);
 
 #endif

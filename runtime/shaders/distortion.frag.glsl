@@ -3,7 +3,8 @@
 // also looks up the head-locked warning panel, and with PANEL_ONLY (where the panel covers every
 // channel) that alone. STRAIGHT leaves out the time warp turn, for frames that have none: the
 // division by depth then drops out. INSIDE, for the box where every channel lands at least a texel
-// inside the eye image, leaves out the clamp and the edge test. Mirrors distortion_uv of distortion_map.h. Branch-free, as software
+// inside the eye image, leaves out the clamp and the edge test. BLACK draws black, where no channel
+// reaches the image. Mirrors distortion_uv of distortion_map.h. Branch-free, as software
 // rasterisers run both sides of a branch anyway.
 uniform vec2 center;       // lens centre, panel pixels of the eye half
 uniform float unit_px;     // panel pixels per lens unit
@@ -54,6 +55,9 @@ float panel_channel(vec2 t, float under, int ch)
 
 void main()
 {
+#ifdef BLACK
+    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+#else
     vec2 d = (panel_px - center) / unit_px;
     float r = length(d);
     vec2 t = d * (k.x + r * (k.y + r * (k.z + r * k.w)));
@@ -75,4 +79,5 @@ void main()
              panel_channel(t * chroma.b, c.b, 2));
 #endif
     gl_FragColor = vec4(c, 1.0);
+#endif
 }
