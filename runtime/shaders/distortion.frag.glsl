@@ -71,8 +71,18 @@ void main()
     vec3 along = warp * vec3(t, 0.0);
     vec3 ahead = -warp[2];
 #endif
+#if defined(INSIDE) && !defined(STRAIGHT)
+    // Every channel looks well ahead here, so one division gives the three depths' reciprocals.
+    vec3 z = -(chroma * along.z + ahead.z);
+    float rg = z.r * z.g, all3 = 1.0 / (rg * z.b);
+    vec3 per_z = vec3(z.g * z.b, z.r * z.b, rg) * all3;
+    c = vec3(texture2D(eye_image, (chroma.r * along.xy + ahead.xy) * per_z.r * tex_map.xy + tex_map.zw).r,
+             texture2D(eye_image, (chroma.g * along.xy + ahead.xy) * per_z.g * tex_map.xy + tex_map.zw).g,
+             texture2D(eye_image, (chroma.b * along.xy + ahead.xy) * per_z.b * tex_map.xy + tex_map.zw).b);
+#else
     c = vec3(eye_channel(along, ahead, chroma.r, 0), eye_channel(along, ahead, chroma.g, 1),
              eye_channel(along, ahead, chroma.b, 2));
+#endif
 #endif
 #if defined(PANEL) || defined(PANEL_ONLY)
     c = vec3(panel_channel(t * chroma.r, c.r, 0), panel_channel(t * chroma.g, c.g, 1),
