@@ -210,9 +210,29 @@ static void add_box(band_boxes& out, band_kind kind, const half_box& b, ovrSizei
     out.at[kind].insert(out.at[kind].end(), {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1});
 }
 
+// The largest box inside the fast spans of a run of consecutive bands. Drawn as one pair of
+// triangles it spares most fast pixels the blocks along each thin box's diagonal, which the
+// rasteriser shades once for each of its triangles.
+static half_box fast_core(const std::vector<lens_band>& bands)
+{
+    half_box best = {};
+    long best_area = 0;
+    for (size_t i = 0; i < bands.size(); i++) {
+        int x0 = bands[i].fast0, x1 = bands[i].fast1;
+        for (size_t j = i; j < bands.size() && x1 > x0; j++) {
+            x0 = std::max(x0, bands[j].fast0), x1 = std::min(x1, bands[j].fast1);
+            long area = (long)(x1 - x0) * (bands[j].y1 - bands[i].y0);
+            if (x1 > x0 && area > best_area)
+                best_area = area, best = {x0, bands[i].y0, x1, bands[j].y1};
+        }
+    }
+    return best;
+}
+
 // A band's boxes across the half, each cut to the region: black at the sides, the fast build in the
-// middle, the full build between.
-static void add_band(band_boxes& out, const lens_band& b, const half_box& region, ovrSizei half)
+// middle (less the core's part of it, drawn once for all bands), the full build between.
+static void add_band(band_boxes& out, const lens_band& b, const half_box& core, const half_box& region,
+                     ovrSizei half)
 {
     auto add = [&](band_kind kind, int x0, int x1) {
         add_box(out, kind, intersect({x0, b.y0, x1, b.y1}, region), half);
@@ -224,7 +244,12 @@ static void add_band(band_boxes& out, const lens_band& b, const half_box& region
     add(band_black, 0, b.shown0);
     if (b.fast1 > b.fast0) {
         add(band_full, b.shown0, b.fast0);
-        add(band_fast, b.fast0, b.fast1);
+        if (b.y0 >= core.y0 && b.y1 <= core.y1) {
+            add(band_fast, b.fast0, core.x0);
+            add(band_fast, core.x1, b.fast1);
+        } else {
+            add(band_fast, b.fast0, b.fast1);
+        }
         add(band_full, b.fast1, b.shown1);
     } else {
         add(band_full, b.shown0, b.shown1);
@@ -267,9 +292,12 @@ static void draw_eye_regions(const distortion_state& s, int eye, const ovrTextur
     }
     ovrSizei half = eye_half(s.config.back_buffer, eye).Size;
     band_boxes boxes;
-    for (int i = 0; i < n; i++)
+    half_box core = fast_core(c.bands[level]);
+    for (int i = 0; i < n; i++) {
+        add_box(boxes, band_fast, intersect(core, regions[i]), half);
         for (const lens_band& b : c.bands[level])
-            add_band(boxes, b, regions[i], half);
+            add_band(boxes, b, core, regions[i], half);
+    }
     std::vector<float> all;
     int first[band_kinds], count[band_kinds];
     for (int k = 0; k < band_kinds; k++) {
