@@ -1,7 +1,9 @@
-// The lens pass: each eye half drawn as one quad whose fragments each find their own panel point's
+// The lens pass: each eye half drawn in boxes whose fragments each find their own panel point's
 // view tangent through the lens (per colour channel), turn it by time warp and fetch the eye image
-// there, so every pixel samples exactly where the lens mapping puts it. While the warning shows, its
-// head-locked panel is drawn only over the part of the half it can reach (panel_cover.h).
+// there, so every pixel samples exactly where the lens mapping puts it. The boxes follow the half's
+// bands (panel_cover.h): black where no channel reaches the image, a build without the clamp and
+// edge tests where every channel lands well inside it, the full build between. While the warning
+// shows, its head-locked panel is drawn only over the part of the half it can reach.
 #include "distortion_pass.h"
 
 #include <GL/glew.h>
