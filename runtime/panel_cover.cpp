@@ -184,7 +184,10 @@ std::vector<lens_band> lens_bands_on_half(const lens_model& m, int eye, ovrSizei
                     x0 = x1 = 0;
                 b.fast0 = std::max(b.fast0, x0), b.fast1 = std::min(b.fast1, x1);
             }
-        b.fast0 = std::max(b.fast0, b.shown0), b.fast1 = std::min(b.fast1, b.shown1);
+        // Spans on whole 4-pixel columns: the rasteriser shades 4 by 4 blocks, and a block split
+        // between two boxes is shaded for each.
+        b.shown0 = b.shown0 / 4 * 4, b.shown1 = std::min((b.shown1 + 3) / 4 * 4, half.w);
+        b.fast0 = std::max((b.fast0 + 3) / 4 * 4, b.shown0), b.fast1 = std::min(b.fast1 / 4 * 4, b.shown1);
         bands.push_back(b);
     }
     return bands;
