@@ -10,6 +10,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <utility>
 #include <time.h>
 #include <unistd.h>
 
@@ -189,6 +191,30 @@ void child_release(child& c)
         remove_tree(c.dir);
     c.dir.clear();
 }
+
+child::child(child&& other) noexcept
+    : pid(other.pid), dir(std::move(other.dir)), done(other.done), timed_out(other.timed_out), status(other.status)
+{
+    other.pid = -1;
+    other.dir.clear();
+}
+
+child& child::operator=(child&& other) noexcept
+{
+    if (this != &other) {
+        child_release(*this);
+        pid = other.pid;
+        dir = std::move(other.dir);
+        done = other.done;
+        timed_out = other.timed_out;
+        status = other.status;
+        other.pid = -1;
+        other.dir.clear();
+    }
+    return *this;
+}
+
+child::~child() { child_release(*this); }
 
 run_result run_child(const child_setup& setup, double timeout_s)
 {

@@ -20,12 +20,22 @@ struct child_setup {
     std::vector<int> closed_fds;    // of 0, 1 and 2: closed when the program starts
 };
 
+// Released when it goes out of scope, so a test that stops at a failed assertion leaves no program
+// running behind it (one on SDL's offscreen driver would run on after the test's display is gone).
+// It can be moved, not copied.
 struct child {
     pid_t pid = -1;
     std::string dir;       // temporary folder holding the two capture files
     bool done = false;     // reaped
     bool timed_out = false;
     int status = 0;        // wait status once done
+
+    child() = default;
+    child(const child&) = delete;
+    child& operator=(const child&) = delete;
+    child(child&& other) noexcept;
+    child& operator=(child&& other) noexcept;
+    ~child();
 };
 
 // Starts the program in a process group of its own, with default signal dispositions and an empty

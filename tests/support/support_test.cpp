@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "support/gl_state.h"
 #include "support/gl_window.h"
@@ -136,6 +137,8 @@ TEST(ChildRun, TimeoutKillsTheWholeProcessGroup)
     child_release(c);
 }
 
+// Released by hand or by going out of scope (a test that stops at a failed assertion), a running
+// child is killed; one moved to another owner runs on until that owner lets it go.
 TEST(ChildRun, ReleaseKillsARunningChild)
 {
     child_setup setup;
@@ -146,6 +149,25 @@ TEST(ChildRun, ReleaseKillsARunningChild)
     EXPECT_TRUE(child_running(c));
     child_release(c);
     EXPECT_TRUE(ended(pid));
+
+    pid_t scoped = -1;
+    {
+        child in_scope;
+        ASSERT_TRUE(child_start(in_scope, setup));
+        scoped = in_scope.pid;
+    }
+    EXPECT_TRUE(ended(scoped)) << "a child that went out of scope still runs";
+
+    child owner;
+    {
+        child first;
+        ASSERT_TRUE(child_start(first, setup));
+        owner = std::move(first);
+    }
+    EXPECT_TRUE(child_running(owner)) << "the moved child was killed with its first owner";
+    pid_t moved = owner.pid;
+    owner = child();
+    EXPECT_TRUE(ended(moved));
 }
 
 // A plain X window filled with one colour: what the screenshot reads back, channel by channel.
