@@ -41,7 +41,7 @@ struct distortion_overlay {
 // channel lands well inside it (drawn without the clamp and edge tests), and the rest.
 constexpr float inside_turn_limits[] = {0.0f, 0.0044f, 0.0087f, 0.0175f, 0.035f};
 constexpr int inside_levels = sizeof inside_turn_limits / sizeof inside_turn_limits[0];
-constexpr int band_rows = 16;
+constexpr int band_rows = 32;
 
 // Those bands of one eye, each level worked out when a frame first needs it, for the viewport size
 // they were worked out for; none for a lens they cannot be worked out for.
