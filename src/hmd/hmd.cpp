@@ -90,6 +90,17 @@ static void configure_rendering()
         fputs("failed to configure distortion renderer\n", stderr);
 }
 
+// Every frame relies on these staying enabled; nothing else turns them off.
+void enable_scene_state()
+{
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glEnable(GL_NORMALIZE);
+}
+
 void init_device(SDL_Window* win)
 {
     open_hmd();
@@ -103,12 +114,6 @@ void init_device(SDL_Window* win)
 
     configure_rendering();
 
-    // Every frame relies on these staying enabled; nothing else turns them off.
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHT1);
-    glEnable(GL_NORMALIZE);
+    enable_scene_state();
     glClearColor(1, 1, 1, 1);
 }

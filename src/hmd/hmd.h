@@ -19,4 +19,8 @@ extern ovrEyeRenderDesc eye_rdesc[2]; // filled by the runtime; render reads the
 // Called once by main after GLEW is up; ends the process with status 0 when no HMD can be had.
 void init_device(SDL_Window* win);
 
+// The fixed OpenGL state the scene relies on (depth test, culling, two lights, normalised
+// normals); init_device enables it once, with the context current.
+void enable_scene_state();
+
 #endif

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/gl_environment.h"
+#include "hmd/hmd.h"
 #include "render/scene.h"
 #include "texture/texture.h"
 
@@ -27,12 +28,7 @@ protected:
     void SetUp() override
     {
         // The fixed state that set-up enables once and the scene expects.
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        glEnable(GL_LIGHT1);
-        glEnable(GL_NORMALIZE);
+        enable_scene_state();
         glDisable(GL_TEXTURE_2D);
         glFrontFace(GL_CCW);
         glCullFace(GL_BACK);
