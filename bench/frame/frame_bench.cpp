@@ -1,7 +1,9 @@
 // The real program's frame on the real runtime, stage by stage: the program's texture ramp and
 // upload, its clear and scene for both eyes, then the runtime's frame end (distortion, buffer swap,
 // the rest), with glFinish at every stage boundary; and the same frames without those boundaries,
-// as the program runs them. Warning shown and dismissed, in interleaved rounds (the HMD is opened
+// as the program runs them; and after each staged frame, the floor of an exact lens pass
+// (lens_floor.h) over the same eye images, so that the runtime's pass is seen against it in the
+// same run. Warning shown and dismissed, in interleaved rounds (the HMD is opened
 // anew for each round, so that its warning shows again), on whatever OpenGL the display gives.
 //
 //   frame_bench [--rounds R] [--frames N] [--threads T] [--head SOURCE]
@@ -28,9 +30,11 @@
 #include "app/app.h"
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
+#include "lens_floor.h"
 #include "ovr.h"
 #include "program_start.h"
 #include "render/render.h"
+#include "virtual_hmd.h"
 
 namespace {
 
@@ -143,12 +147,14 @@ bool reopen_hmd()
 
 // One row of samples per measured quantity.
 enum row {
-    ramp, scene, distortion, swap, rest, program_pass, frame_end, ratio, staged_frame, plain_frame, row_count
+    ramp, scene, distortion, swap, rest, program_pass, frame_end, ratio, staged_frame, plain_frame, lens_floor,
+    floor_ratio, row_count
 };
 const char* const row_names[row_count] = {
     "texture ramp + upload (program)", "clear + scene, both eyes (program)", "distortion pass (runtime)",
     "buffer swap (runtime)", "rest of the frame end (runtime)", "program's stereo pass", "runtime's frame end",
     "frame end / program's pass", "whole frame, stage by stage", "whole frame, unpaced as run",
+    "exact lens floor (minimal pass)", "(floor + swap) / program's pass",
 };
 
 struct samples {
@@ -182,6 +188,9 @@ void staged_frame_into(samples& s)
     marks.staged = false;
     stages_into(s.v, marks.at, total);
     stages_into(s.cpu, marks.cpu, cpu_total);
+    double floor_ms = lens_floor_draw(vhmd_lens, fb_ovr_tex, hmd->DefaultEyeFov, win_width, win_height);
+    s.v[lens_floor].push_back(floor_ms);
+    s.v[floor_ratio].push_back((floor_ms + s.v[swap].back()) / s.v[program_pass].back());
 }
 
 // Frames back to back as the program's loop runs them: the time from one frame's end to the next's.
@@ -241,7 +250,7 @@ void print_rows(const samples kinds[2], bool cpu, int rows)
         for (int k = 0; k < 2; k++) {
             stats st = stats_of(cpu ? kinds[k].cpu[r] : kinds[k].v[r]);
             char cell[64];
-            snprintf(cell, sizeof cell, r == ratio ? "%6.2fx [%.2f %.2f]" : "%7.2f [%.2f %.2f]", st.median, st.p10,
+            snprintf(cell, sizeof cell, r == ratio || r == floor_ratio ? "%6.2fx [%.2f %.2f]" : "%7.2f [%.2f %.2f]", st.median, st.p10,
                      st.p90);
             printf(" %-24s", cell);
         }
@@ -265,9 +274,10 @@ void print_table(const samples kinds[2], const options& o)
 
 void print_summary(const samples kinds[2])
 {
-    stats frame[2], ratio_of[2], dist[2];
+    stats frame[2], ratio_of[2], dist[2], floor_of[2];
     for (int k = 0; k < 2; k++) {
         frame[k] = stats_of(kinds[k].v[plain_frame]);
+        floor_of[k] = stats_of(kinds[k].v[floor_ratio]);
         ratio_of[k] = stats_of(kinds[k].v[ratio]);
         dist[k] = stats_of(kinds[k].v[distortion]);
     }
@@ -276,9 +286,9 @@ void print_summary(const samples kinds[2])
            warning_pct);
     const char* t = getenv("LP_NUM_THREADS");
     printf("summary: threads %s, frame %.2f ms dismissed / %.2f ms shown (75 Hz: 13.33 ms), frame end %.2fx / "
-           "%.2fx of the program's pass, warning %+.1f %%\n",
+           "%.2fx of the program's pass (exact lens floor + swap %.2fx), warning %+.1f %%\n",
            t && *t ? t : "default", frame[0].median, frame[1].median, ratio_of[0].median, ratio_of[1].median,
-           warning_pct);
+           floor_of[0].median, warning_pct);
 }
 
 }  // namespace
@@ -298,6 +308,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "frame_bench: no display or OpenGL (%s)\n", SDL_GetError());
         return 1;
     }
+    if (!lens_floor_start())
+        return 1;
     samples kinds[2];  // 0: warning dismissed, 1: shown
     for (int r = 0; r < o.rounds; r++) {
         if (r > 0 && !reopen_hmd()) {
@@ -310,6 +322,7 @@ int main(int argc, char** argv)
     }
     print_table(kinds, o);
     print_summary(kinds);
+    lens_floor_stop();
     clean();
     SDL_Quit();
     return 0;
