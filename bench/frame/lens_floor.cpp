@@ -84,6 +84,10 @@ void set_eye(const lens_model& m, int eye, const ovrGLTexture& t, const ovrFovPo
 
 bool lens_floor_start()
 {
+    if (!GLEW_VERSION_3_3) {
+        fputs("frame_bench: the lens floor needs OpenGL 3.3 (vertex arrays and samplers)\n", stderr);
+        return false;
+    }
     GLuint vs = compile(GL_VERTEX_SHADER, vertex_source), fs = vs ? compile(GL_FRAGMENT_SHADER, fragment_source) : 0;
     if (!fs)
         return false;
