@@ -21,10 +21,10 @@ static int printable_sequence(const unsigned char* s)
     return n;
 }
 
-std::string printable(const char* text)
+std::string printable(const char* text, hex_digits digits)
 {
     std::string out;
-    const unsigned char* s = (const unsigned char*)text;
+    const unsigned char* s = (const unsigned char*)(text ? text : "");
     while (*s) {
         int n = *s >= 0x80 ? printable_sequence(s) : 0;
         if (n) {
@@ -32,7 +32,7 @@ std::string printable(const char* text)
             s += n;
         } else if (*s < 0x20 || *s >= 0x7f) {
             char hex[5];
-            snprintf(hex, sizeof hex, "\\x%02x", *s++);
+            snprintf(hex, sizeof hex, digits == hex_digits::upper ? "\\x%02X" : "\\x%02x", *s++);
             out += hex;
         } else {
             if (*s == '\\')

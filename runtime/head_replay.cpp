@@ -18,7 +18,7 @@
 // The file's name and what is wrong (which may quote the file) are echoed with control bytes escaped.
 static void refuse(const char* path, int line, const char* what)
 {
-    std::string p = printable(path), w = printable(what);
+    std::string p = printable(path, hex_digits::upper), w = printable(what, hex_digits::upper);
     if (line > 0)
         fprintf(stderr, "virtual HMD: head replay %s line %d: %s; the head stays still\n", p.c_str(), line, w.c_str());
     else

@@ -131,9 +131,9 @@ static std::string one_line(const char* text)
 static bool open_device(openhmd_headset& h, int i)
 {
     // The names reach the console: control characters in them are shown, not sent.
-    h.manufacturer = printable(listed(h.api, h.context, i, ohmd::VENDOR).c_str());
-    h.product = printable(listed(h.api, h.context, i, ohmd::PRODUCT).c_str());
-    h.path = printable(listed(h.api, h.context, i, ohmd::PATH).c_str());
+    h.manufacturer = printable(listed(h.api, h.context, i, ohmd::VENDOR).c_str(), hex_digits::upper);
+    h.product = printable(listed(h.api, h.context, i, ohmd::PRODUCT).c_str(), hex_digits::upper);
+    h.path = printable(listed(h.api, h.context, i, ohmd::PATH).c_str(), hex_digits::upper);
     h.device = open_listed(h.api, h.context, i);
     if (!h.device) {
         std::string error = one_line(h.api.ctx_get_error(h.context));

@@ -26,42 +26,6 @@ bool parse_number(const char* text, double* out)
     return true;
 }
 
-// The length of the UTF-8 sequence of a printable character at s, or 0 (a C1 control character,
-// an overlong or broken sequence, a surrogate, beyond U+10FFFF).
-static int utf8_length(const unsigned char* s)
-{
-    unsigned c = s[0];
-    int n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-    unsigned cp = c & (0x7f >> n);
-    for (int i = 1; i < n; i++) {
-        if ((s[i] & 0xc0) != 0x80)
-            return 0;
-        cp = cp << 6 | (s[i] & 0x3f);
-    }
-    bool shortest = n == 2 || (n == 3 && cp >= 0x800) || (n == 4 && cp >= 0x10000);
-    if (!n || !shortest || cp < 0xa0 || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
-        return 0;
-    return n;
-}
-
-std::string printable(const char* text)
-{
-    std::string out;
-    const unsigned char* s = (const unsigned char*)(text ? text : "");
-    while (*s) {
-        int n = *s >= 0x20 && *s < 0x7f ? 1 : *s >= 0x80 ? utf8_length(s) : 0;
-        if (n) {
-            out.append((const char*)s, n);
-            s += n;
-            continue;
-        }
-        char hex[8];
-        snprintf(hex, sizeof hex, "\\x%02X", *s++);
-        out += hex;
-    }
-    return out;
-}
-
 void setting_refuse(setting_id id, const char* value, const char* values)
 {
     const setting_row& r = settings_table[id];
@@ -72,7 +36,7 @@ void setting_refuse(setting_id id, const char* value, const char* values)
         snprintf(range, sizeof range, "%g to %g %s", r.lo, r.hi, r.values);
     else
         snprintf(range, sizeof range, "%s", r.values);
-    fprintf(stderr, "%s: \"%s\" is not %s (%s); keeping the default\n", r.name, printable(value).c_str(), r.what,
+    fprintf(stderr, "%s: \"%s\" is not %s (%s); keeping the default\n", r.name, printable(value, hex_digits::upper).c_str(), r.what,
             range);
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "printable.h"  // the runtime echoes text from outside as printable(text, hex_digits::upper)
+
 enum setting_id {
 #define SETTING(id, ...) setting_##id,
 #include "settings_table.h"
@@ -60,8 +62,5 @@ void setting_refuse(setting_id id, const char* value, const char* values = nullp
 // infinity or not-a-number) that is finite; the number is stored in `out`.
 bool parse_number(const char* text, double* out);
 
-// `text` with control bytes and bytes that are not UTF-8 written as \xNN, fit to echo in a
-// message on a terminal.
-std::string printable(const char* text);
 
 #endif

@@ -32,6 +32,8 @@ TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
         {"VIREO_HEAD", "a\tb\x7f\r", "VIREO_HEAD: \"a\\x09b\\x7F\\x0D\" is not a head source"},
         {"VIREO_HEAD", "caf\xc3\xa9", "VIREO_HEAD: \"caf\xc3\xa9\" is not a head source"},
         {"VIREO_HEAD", "\xc2\x9b" "31m\xff", "VIREO_HEAD: \"\\xC2\\x9B31m\\xFF\" is not a head source"},
+        // Nor can a value pass for an escaped byte it does not hold.
+        {"VIREO_HEAD", "a\\x1B", "VIREO_HEAD: \"a\\\\x1B\" is not a head source"},
         {"VIREO_DISTORTION", "on", nullptr},
         {"VIREO_DISTORTION", "off", nullptr},
         {"VIREO_DISTORTION", "", nullptr},
