@@ -68,16 +68,13 @@ static void refuse_unsupported(distortion_gl& gl)
           "are not shown\n", stderr);
 }
 
-// The overlay's pixels into its texture, on the first present after they changed.
-static void upload_overlay(distortion_state& s)
+// The overlay's pixels into its texture.
+static void upload_overlay(distortion_gl& gl, distortion_overlay& o)
 {
-    distortion_overlay& o = s.overlay;
-    if (o.pixels.empty() || o.uploaded)
-        return;
-    if (!s.gl.overlay_tex)
-        glGenTextures(1, &s.gl.overlay_tex);
+    if (!gl.overlay_tex)
+        glGenTextures(1, &gl.overlay_tex);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, s.gl.overlay_tex);
+    glBindTexture(GL_TEXTURE_2D, gl.overlay_tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -85,6 +82,17 @@ static void upload_overlay(distortion_state& s)
     gl_state_set_unpack(o.w);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, o.w, o.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, o.pixels.data());
     o.uploaded = true;
+}
+
+// The overlay's pixels into its texture, on the first present after they changed; and where it
+// shows, on the first present of a configuration or of a new size, even for pixels already uploaded.
+static void prepare_overlay(distortion_state& s)
+{
+    distortion_overlay& o = s.overlay;
+    if (o.pixels.empty())
+        return;
+    if (!o.uploaded)
+        upload_overlay(s.gl, o);
     if (!o.placed)
         distortion_pass_place_overlay(s);
 }
@@ -110,7 +118,7 @@ void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], co
     if (s.gl.plain.id)
         distortion_pass_place_image(s, eye_texture, warp);
     if (s.gl.with_panel.id)
-        upload_overlay(s);
+        prepare_overlay(s);
     if (s.gl.copy_fbo) {
         place_in_window(s);
         gl_state_set_for_pass(s.config.back_buffer);

@@ -24,16 +24,17 @@ struct hud_window {
     hud_window() { eye_textures(tex_name, 256, tex); }
     ~hud_window() { glDeleteTextures(1, &tex_name); }
 
-    // Over half a second of frames at 75 a second on the stepped clock, the warning dismissed; the last one's
-    // pixels, rows bottom-up.
-    image run_frames(ovrHmd hmd)
+    // Rendering configured, then `frames` frames at 75 a second on the stepped clock (by default over
+    // half a second's worth, so that the overlay's text is made), the warning dismissed; the last
+    // one's pixels, rows bottom-up.
+    image run_frames(ovrHmd hmd, int frames = 45)
     {
         ovrGLConfig config = gl_config(win_w, win_h);
         const ovrFovPort fov[2] = {hmd->DefaultEyeFov[0], hmd->DefaultEyeFov[1]};
         ovrEyeRenderDesc desc[2];
         EXPECT_TRUE(ovrHmd_ConfigureRendering(hmd, &config.Config, ovrDistortionCap_TimeWarp, fov, desc));
         ovrHmd_DismissHSWDisplay(hmd);
-        for (int i = 0; i < 45; i++) {
+        for (int i = 0; i < frames; i++) {
             ovrHmd_BeginFrame(hmd, 0);
             step_clock(1.0 / 75);
             ovrHmd_EndFrame(hmd, nullptr, &tex[0].Texture);
@@ -85,6 +86,24 @@ TEST(FrameTimingOverlay, OnShowsTextInEachEyeBelowTheCentreAndLeavesTheRest)
     EXPECT_GT(text[0], 300) << "no overlay text in the left eye";
     EXPECT_GT(text[1], 300) << "no overlay text in the right eye";
     EXPECT_EQ(changed_above_centre, 0) << "the overlay drew beyond its place below the centre";
+}
+
+TEST(FrameTimingOverlay, StillShowsOnTheFirstFrameAfterRenderingIsConfiguredAgain)
+{
+    hud_window w;
+    ovrHmd hmd = create_hmd({{"VIREO_HUD", "1"}}).hmd;
+    ASSERT_NE(hmd, nullptr);
+    w.run_frames(hmd);
+    // One frame, well before the text is renewed: the overlay shows the text it has.
+    image again = w.run_frames(hmd, 1);
+    ovrHmd_Destroy(hmd);
+    ASSERT_EQ(again.rgb.size(), (size_t)win_w * win_h * 3);
+    int text[2] = {0, 0};
+    for (int y = 0; y < win_h / 2; y++)
+        for (int x = 0; x < win_w; x++)
+            text[x < win_w / 2 ? 0 : 1] += text_pixel(again.at(x, y));
+    EXPECT_GT(text[0], 300) << "no overlay text in the left eye";
+    EXPECT_GT(text[1], 300) << "no overlay text in the right eye";
 }
 
 TEST(FrameTimingOverlay, FiguresAreAveragesOfTheFramesAndTheRefreshesMissed)
