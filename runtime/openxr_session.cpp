@@ -112,7 +112,9 @@ void openxr_close(openxr_hmd* d)
     if (d->fbo[0] && d->fbo_context && glXGetCurrentContext() == d->fbo_context)
         glDeleteFramebuffers(2, d->fbo);
     destroy_session(*d);
-    if (d->instance)
+    // A runtime found lacking core functions may lack this one too; the session's handles exist
+    // only once every core function was there.
+    if (d->instance && d->api.DestroyInstance)
         d->api.DestroyInstance(d->instance);
     openxr_api_unload(d->api);
     delete d;

@@ -1,7 +1,8 @@
 // The program when OpenXR cannot give it a headset, or takes it away: no loader, no runtime, no
-// headset, a runtime without OpenGL sessions, a refused session, an OpenGL too old for the runtime,
-// a session that is never visible, lost or ended by the runtime. Each ends with status 0 after a
-// clear line, on the virtual HMD where no session could be made on the program's context.
+// headset, a runtime without OpenGL sessions or without core functions, a refused session, an
+// OpenGL too old for the runtime, a session that is never visible, lost or ended by the runtime.
+// Each ends with status 0 after a clear line, on the virtual HMD where no session could be made on
+// the program's context.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -38,6 +39,11 @@ const failure_case cases[] = {
     {"OpenGL too old", {"STANDIN_XR_GL_MIN=9.9"}, virtual_line,
      "OpenXR: the runtime needs OpenGL 9\\.9 or newer, but the program's context is OpenGL \\d+\\.\\d+; the "
      "headset is not used\nError could not create device\\.\\.\n",
+     false},
+    {"runtime without core functions",
+     {"VIREO_OPENXR_LOADER=" VIREO_TEST_BIN "/openxr/libstandin_openxr.so", "STANDIN_XR_VARIANT=no-destroy-instance"},
+     virtual_line,
+     "OpenXR: the runtime lacks core functions; the headset is not used\nError could not create device\\.\\.\n",
      false},
     {"never visible", {"STANDIN_XR_VARIANT=hidden"}, standin_line, "", false},
     {"session lost", {"STANDIN_XR_VARIANT=lose-session"}, standin_line,

@@ -9,7 +9,11 @@
 //   STANDIN_XR_HEAD="yaw pitch x y z"  a still head (degrees, metres); unset: a slow scripted motion
 //   STANDIN_XR_GL_MIN="M.m"   the oldest OpenGL a session accepts (default 3.3)
 //   STANDIN_XR_VARIANT=WORD   no-hmd, no-opengl, refuse-session, hidden (never visible),
-//                             lose-session or exit-session (after STANDIN_XR_FRAMES frames, default 20)
+//                             lose-session or exit-session (after STANDIN_XR_FRAMES frames, default 20),
+//                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance)
+//
+// The loader always hands out its own xrDestroyInstance; to show an application a runtime without
+// one, the stand-in can itself be loaded as the loader: it exports xrGetInstanceProcAddr too.
 #define XR_USE_GRAPHICS_API_OPENGL
 #define XR_USE_PLATFORM_XLIB
 #define XR_USE_TIMESPEC
@@ -960,6 +964,8 @@ static XrResult get_instance_proc_addr(XrInstance instance, const char* name, PF
     if (!name || !f)
         return XR_ERROR_VALIDATION_FAILURE;
     *f = nullptr;
+    if (variant() == "no-destroy-instance" && strcmp(name, "xrDestroyInstance") == 0)
+        return XR_ERROR_FUNCTION_UNSUPPORTED;
     for (const entry& e : entries)
         if (strcmp(e.name, name) == 0) {
             if (e.needs_instance && !instance)
@@ -968,6 +974,12 @@ static XrResult get_instance_proc_addr(XrInstance instance, const char* name, PF
             return XR_SUCCESS;
         }
     return XR_ERROR_FUNCTION_UNSUPPORTED;
+}
+
+extern "C" __attribute__((visibility("default"))) XrResult
+xrGetInstanceProcAddr(XrInstance instance, const char* name, PFN_xrVoidFunction* f)
+{
+    return get_instance_proc_addr(instance, name, f);
 }
 
 extern "C" __attribute__((visibility("default"))) XrResult
