@@ -69,7 +69,7 @@ void distortion_resources_make(distortion_gl& gl, bool lens_pass)
     gl.tried = true;
     gl.context = SDL_GL_GetCurrentContext();
     if (lens_pass)
-        gl.plain = distortion_build_pass(pass_eye);
+        gl.plain = distortion_build_pass(pass_eye, "showing the eye images undistorted");
     if (gl.plain.id) {
         gl.straight = distortion_build_pass(pass_eye_straight);
         gl.with_panel = distortion_build_pass(pass_eye_and_panel);

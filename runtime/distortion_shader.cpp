@@ -32,7 +32,7 @@ static GLuint compile(GLenum type, const char* source, char* log, int log_size)
     return 0;
 }
 
-unsigned int distortion_build_program(const char* vs_source, const char* fs_source)
+unsigned int distortion_build_program(const char* vs_source, const char* fs_source, const char* fallback)
 {
     char log[512] = "no log";
     GLuint vs = compile(GL_VERTEX_SHADER, vs_source, log, sizeof log);
@@ -58,13 +58,13 @@ unsigned int distortion_build_program(const char* vs_source, const char* fs_sour
         glDeleteShader(fs);
     if (!prog) {
         first_line(log);
-        fprintf(stderr, "vireo runtime: the distortion shader failed to build (%s); showing the eye images "
-                        "undistorted\n", log);
+        fprintf(stderr, "vireo runtime: the distortion shader failed to build (%s)%s%s\n", log, fallback ? "; " : "",
+                fallback ? fallback : "");
     }
     return prog;
 }
 
-pass_program distortion_build_pass(pass_kind kind)
+pass_program distortion_build_pass(pass_kind kind, const char* fallback)
 {
     static const char* const defines[] = {"",
                                           "#define STRAIGHT 1\n",
@@ -76,7 +76,7 @@ pass_program distortion_build_pass(pass_kind kind)
     std::string head = std::string("#version 120\n") + defines[kind];
     pass_program p = {};
     p.id = distortion_build_program((head + distortion_vertex_source).c_str(),
-                                    (head + distortion_fragment_source).c_str());
+                                    (head + distortion_fragment_source).c_str(), fallback);
     if (!p.id)
         return p;
     auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };

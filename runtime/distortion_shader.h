@@ -25,10 +25,12 @@ struct pass_program {
 };
 
 // Builds a shader program from its two sources; 0, and one line on standard error, when either
-// does not compile or the two do not link.
-unsigned int distortion_build_program(const char* vertex_source, const char* fragment_source);
+// does not compile or the two do not link. The line ends with `fallback`, when given: what is
+// shown instead.
+unsigned int distortion_build_program(const char* vertex_source, const char* fragment_source,
+                                      const char* fallback = nullptr);
 
 // Builds one kind of the lens shader and finds its uniforms; id 0 when it does not build.
-pass_program distortion_build_pass(pass_kind kind);
+pass_program distortion_build_pass(pass_kind kind, const char* fallback = nullptr);
 
 #endif
