@@ -75,15 +75,14 @@ static void boxes_from_outline(const lens_model& m, int eye, ovrSizei half, cons
             float a = (float)i / edge_samples;
             float tx = rect[0] + a * (rect[2] - rect[0]), ty = rect[1] + a * (rect[3] - rect[1]);
             const ovrVector2f edge[4] = {{rect[0], ty}, {tx, rect[1]}, {rect[2], ty}, {tx, rect[3]}};
+            ovrVector2f p[4];
             for (int e = 0; e < 4; e++) {
-                ovrVector2f p = pixel_of(m, eye, half, ch, edge[e]);
-                outer[0] = fminf(outer[0], p.x), outer[1] = fminf(outer[1], p.y);
-                outer[2] = fmaxf(outer[2], p.x), outer[3] = fmaxf(outer[3], p.y);
+                p[e] = pixel_of(m, eye, half, ch, edge[e]);
+                outer[0] = fminf(outer[0], p[e].x), outer[1] = fminf(outer[1], p[e].y);
+                outer[2] = fmaxf(outer[2], p[e].x), outer[3] = fmaxf(outer[3], p[e].y);
             }
-            inner[0] = fmaxf(inner[0], pixel_of(m, eye, half, ch, edge[0]).x);
-            inner[1] = fmaxf(inner[1], pixel_of(m, eye, half, ch, edge[1]).y);
-            inner[2] = fminf(inner[2], pixel_of(m, eye, half, ch, edge[2]).x);
-            inner[3] = fminf(inner[3], pixel_of(m, eye, half, ch, edge[3]).y);
+            inner[0] = fmaxf(inner[0], p[0].x), inner[1] = fmaxf(inner[1], p[1].y);
+            inner[2] = fminf(inner[2], p[2].x), inner[3] = fminf(inner[3], p[3].y);
         }
 }
 
