@@ -30,12 +30,18 @@ static void overlay_tangents(const distortion_overlay& o, float rect[4])
     rect[0] = -w, rect[1] = top - 2 * w * (float)o.h / (float)o.w, rect[2] = w, rect[3] = top;
 }
 
+// Where a head-locked image standing at `rect` shows on each eye's half.
+static void place_on_halves(const distortion_state& s, const float rect[4], panel_cover cover[2])
+{
+    for (int eye = 0; eye < 2; eye++)
+        cover[eye] = panel_cover_on_half(*s.config.lens, eye, eye_half(s.config.back_buffer, eye).Size, rect);
+}
+
 void distortion_pass_place_overlay(distortion_state& s)
 {
     float rect[4];
     overlay_tangents(s.overlay, rect);
-    for (int eye = 0; eye < 2; eye++)
-        s.overlay.cover[eye] = panel_cover_on_half(*s.config.lens, eye, eye_half(s.config.back_buffer, eye).Size, rect);
+    place_on_halves(s, rect, s.overlay.cover);
     s.overlay.placed = true;
 }
 
@@ -43,8 +49,7 @@ void distortion_pass_place_panel(distortion_state& s)
 {
     float rect[4];
     panel_tangents(s.gl.panel_aspect, rect);
-    for (int eye = 0; eye < 2; eye++)
-        s.panel[eye] = panel_cover_on_half(*s.config.lens, eye, eye_half(s.config.back_buffer, eye).Size, rect);
+    place_on_halves(s, rect, s.panel);
     s.panel_placed = true;
 }
 
