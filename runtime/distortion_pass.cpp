@@ -197,11 +197,6 @@ static bool start_eye(const distortion_state& s, int eye, const ovrTexture& t)
     return true;
 }
 
-static half_box intersect(const half_box& a, const half_box& b)
-{
-    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
 // The boxes of each kind of the bands, as triangles in 0 to 1 across the half.
 enum band_kind { band_black, band_full, band_fast, band_kinds };
 struct band_boxes {
@@ -242,7 +237,7 @@ static void add_band(band_boxes& out, const lens_band& b, const half_box& core, 
                      ovrSizei half)
 {
     auto add = [&](band_kind kind, int x0, int x1) {
-        add_box(out, kind, intersect({x0, b.y0, x1, b.y1}, region), half);
+        add_box(out, kind, box_intersect({x0, b.y0, x1, b.y1}, region), half);
     };
     if (b.shown1 <= b.shown0) {
         add(band_black, 0, half.w);
@@ -301,7 +296,7 @@ static void draw_eye_regions(const distortion_state& s, int eye, const ovrTextur
     band_boxes boxes;
     half_box core = fast_core(c.bands[level]);
     for (int i = 0; i < n; i++) {
-        add_box(boxes, band_fast, intersect(core, regions[i]), half);
+        add_box(boxes, band_fast, box_intersect(core, regions[i]), half);
         for (const lens_band& b : c.bands[level])
             add_band(boxes, b, core, regions[i], half);
     }

@@ -58,10 +58,7 @@ template <typename F> static bool all_on_rim(const half_box& b, int grow, ovrSiz
     return true;
 }
 
-static half_box clamp_to(half_box b, ovrSizei half)
-{
-    return {std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, half.w), std::min(b.y1, half.h)};
-}
+static half_box clamp_to(const half_box& b, ovrSizei half) { return box_intersect(b, {0, 0, half.w, half.h}); }
 
 // Bounding box of the outline in every channel (outer) and the box inside it in every channel
 // (inner): left of the leftmost point of the right edge, and so on.

@@ -5,6 +5,7 @@
 #ifndef VIREO_RUNTIME_PANEL_COVER_H
 #define VIREO_RUNTIME_PANEL_COVER_H
 
+#include <algorithm>
 #include <vector>
 
 #include "lens.h"
@@ -17,6 +18,12 @@ struct half_box {
 };
 
 inline bool box_empty(const half_box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
+
+// The pixels in both boxes (empty when they do not meet).
+inline half_box box_intersect(const half_box& a, const half_box& b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
 
 struct panel_cover {
     half_box outer;  // outside it no channel of any pixel reaches the panel
