@@ -68,22 +68,6 @@ static void refuse_unsupported(distortion_gl& gl)
           "are not shown\n", stderr);
 }
 
-// The overlay's pixels into its texture.
-static void upload_overlay(distortion_gl& gl, distortion_overlay& o)
-{
-    if (!gl.overlay_tex)
-        glGenTextures(1, &gl.overlay_tex);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, gl.overlay_tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl_state_set_unpack(o.w);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, o.w, o.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, o.pixels.data());
-    o.uploaded = true;
-}
-
 // The overlay's pixels into its texture, on the first present after they changed; and where it
 // shows, on the first present of a configuration or of a new size, even for pixels already uploaded.
 static void prepare_overlay(distortion_state& s)
@@ -91,8 +75,10 @@ static void prepare_overlay(distortion_state& s)
     distortion_overlay& o = s.overlay;
     if (o.pixels.empty())
         return;
-    if (!o.uploaded)
-        upload_overlay(s.gl, o);
+    if (!o.uploaded) {
+        distortion_resources_upload_image(s.gl.overlay_tex, o.w, o.h, o.w, o.pixels.data());
+        o.uploaded = true;
+    }
     if (!o.placed)
         distortion_pass_place_overlay(s);
 }

@@ -32,6 +32,11 @@ struct distortion_gl {
 // the shader does not build.
 void distortion_resources_make(distortion_gl& gl, bool lens_pass);
 
+// Loads a head-locked image (32-bit ARGB pixels, rows of `row_length` pixels) into the texture
+// `tex`, made first when `tex` is 0, filtered and clamped. Called after the program's state was
+// saved: it changes unit 1's binding and the unpack state.
+void distortion_resources_upload_image(unsigned int& tex, int w, int h, int row_length, const void* pixels);
+
 // Deletes the objects when their context is current (those of a gone context went with it) and
 // forgets them in any case.
 void distortion_resources_free(distortion_gl& gl);
