@@ -412,6 +412,10 @@ bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc)
 {
     // The mirror shows the program's images in its window even when the headset cannot.
     d.back_buffer = back_buffer;
+    // Framebuffers are not shared between contexts: on another one the names made on the first
+    // mean nothing, or another framebuffer there. Those stay with their context, which frees them.
+    if (d.fbo[0] && d.fbo_context != glXGetCurrentContext())
+        d.fbo[0] = d.fbo[1] = 0;
     if (!d.fbo[0]) {
         glGenFramebuffers(2, d.fbo);
         d.fbo_context = glXGetCurrentContext();

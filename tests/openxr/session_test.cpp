@@ -177,6 +177,70 @@ TEST(OpenXRSession, WithoutAContextAtCreationTheSessionIsMadeAtConfiguration)
     EXPECT_EQ(made[1].rfind("session created", 0), 0u) << made[1];
 }
 
+// Rendering configured again on another context remakes the session there, and the copies into
+// the swapchains then use framebuffers of that context: names made on the first one would be the
+// program's own framebuffers there, whose attachments the copies would take away.
+TEST(OpenXRSession, ConfiguringOnAnotherContextLeavesThatContextsFramebuffersAlone)
+{
+    configured c = open_and_configure();
+    ASSERT_NE(c.hmd, nullptr);
+    ASSERT_TRUE(c.ok);
+    SDL_GLContext first = SDL_GL_GetCurrentContext();
+    SDL_GLContext second = SDL_GL_CreateContext(gl_environment::window());
+    ASSERT_NE(second, nullptr);
+    // Enough of the program's framebuffers to take every name the first context has handed out.
+    const int n = 32;
+    GLuint fbo[n], colour[n];
+    glGenFramebuffers(n, fbo);
+    glGenTextures(n, colour);
+    for (int i = 0; i < n; i++) {
+        glBindTexture(GL_TEXTURE_2D, colour[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[i]);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour[i], 0);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    GLuint eye_tex;
+    glGenTextures(1, &eye_tex);
+    glBindTexture(GL_TEXTURE_2D, eye_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 800, 440, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    ovrGLTexture tex[2] = {};
+    for (int eye = 0; eye < 2; eye++) {
+        tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
+        tex[eye].OGL.Header.TextureSize = ovrSizei{800, 440};
+        tex[eye].OGL.Header.RenderViewport = ovrRecti{{eye * 400, 0}, {400, 440}};
+        tex[eye].OGL.TexId = eye_tex;
+    }
+
+    ovrGLConfig config = {};
+    config.OGL.Header.API = ovrRenderAPI_OpenGL;
+    config.OGL.Header.BackBufferSize = c.hmd->Resolution;
+    config.OGL.Header.Multisample = 1;
+    EXPECT_TRUE(ovrHmd_ConfigureRendering(c.hmd, &config.Config, ovrDistortionCap_TimeWarp, c.hmd->DefaultEyeFov, c.desc));
+    ovrHmd_BeginFrame(c.hmd, 0);
+    ovrPosef pose[2] = {ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Left), ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Right)};
+    ovrHmd_EndFrame(c.hmd, pose, &tex[0].Texture);
+    standin_log log = read_standin_log(dir + "/log.txt");
+    ASSERT_FALSE(log.frames.empty());
+    EXPECT_EQ(log.frames.back().layers, 2) << "the eyes and the warning";
+    for (int i = 0; i < n; i++) {
+        GLint attached = 0;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[i]);
+        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+        EXPECT_EQ((GLuint)attached, colour[i]) << "framebuffer " << fbo[i];
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    ovrHmd_Destroy(c.hmd);
+    glDeleteFramebuffers(n, fbo);
+    glDeleteTextures(n, colour);
+    glDeleteTextures(1, &eye_tex);
+    ASSERT_EQ(SDL_GL_MakeCurrent(gl_environment::window(), first), 0);
+    SDL_GL_DeleteContext(second);
+}
+
 TEST(OpenXRSession, FramesLeaveTheProgramsStateAndNoObjectsBehind)
 {
     gl_census at_start = gl_census_take();

@@ -501,6 +501,9 @@ static XrResult destroy_session(XrSession session)
     for (XrSpace_T* s : session->spaces)
         delete s;
     log_line("session destroyed frames %d", session->frames_ended);
+    // Its state changes not yet polled go with it: a next session may get the same address.
+    for (auto e = events.begin(); e != events.end();)
+        e = e->session == session ? events.erase(e) : e + 1;
     delete session;
     the_session = nullptr;
     return XR_SUCCESS;
