@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime_fixture.h"
+#include "support/image.h"
 #include "support/process.h"
 
 namespace {
@@ -126,10 +127,9 @@ struct presenter {
         glClear(GL_COLOR_BUFFER_BIT);
         ovrHmd_BeginFrame(hmd, 0);
         ovrHmd_EndFrame(hmd, nullptr, &tex[0].Texture);
-        unsigned char px[3];
         glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, 32, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+        image shot = read_gl_pixels(x, 32, 1, 1);
+        const unsigned char* px = shot.at(0, 0);
         return px[2] == 255 && px[1] == 0 ? -1 : px[1];
     }
 };

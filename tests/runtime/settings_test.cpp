@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <vector>
+#include <algorithm>
 
 #include "runtime_fixture.h"
+#include "support/image.h"
 
 TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
 {
@@ -55,21 +56,6 @@ TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
     }
 }
 
-// A texture of one colour for both eyes.
-static GLuint solid_texture(int size, unsigned char r, unsigned char g, unsigned char b)
-{
-    std::vector<unsigned char> px;
-    for (int i = 0; i < size * size; i++)
-        px.insert(px.end(), {r, g, b, 255});
-    GLuint t;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return t;
-}
-
 // Through the lens the panel's corners lie beyond the eye's image and stay black; undistorted, the
 // image fills its half to the corner. (Mesa's software swap copies the back buffer to the window
 // and keeps it, so the frame end's picture is read back after the frame end.)
@@ -79,7 +65,7 @@ TEST(Settings, DistortionOffShowsTheEyeImagesUndistorted)
         const char* value;  // null: unset
         bool undistorted;
     } cases[] = {{nullptr, false}, {"on", false}, {"off", true}, {"Off", false}, {"no", false}};
-    GLuint tex_name = solid_texture(64, 0, 200, 0);
+    GLuint tex_name = make_texture(64);
     for (auto& k : cases) {
         std::string what = std::string("VIREO_DISTORTION=") + (k.value ? k.value : "(unset)");
         created_hmd c = k.value ? create_hmd({{"VIREO_DISTORTION", k.value}}) : create_hmd();
@@ -89,22 +75,14 @@ TEST(Settings, DistortionOffShowsTheEyeImagesUndistorted)
         const ovrFovPort fov[2] = {c.hmd->DefaultEyeFov[0], c.hmd->DefaultEyeFov[1]};
         ovrEyeRenderDesc desc[2];
         ASSERT_TRUE(ovrHmd_ConfigureRendering(c.hmd, &config.Config, 0, fov, desc)) << what;
-        ovrGLTexture tex[2] = {};
-        for (int eye = 0; eye < 2; eye++) {
-            tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
-            tex[eye].OGL.Header.TextureSize = ovrSizei{64, 64};
-            tex[eye].OGL.Header.RenderViewport = ovrRecti{{0, 0}, {64, 64}};
-            tex[eye].OGL.TexId = tex_name;
-        }
+        ovrGLTexture tex[2];
+        eye_textures(tex_name, 64, tex);
         ovrHmd_BeginFrame(c.hmd, 0);
         ovrHmd_EndFrame(c.hmd, nullptr, &tex[0].Texture);
-        unsigned char corner[3], middle[3];
         glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, corner);
-        glReadPixels(15, 32, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, middle);
-        EXPECT_EQ(middle[1], 200) << what;
-        EXPECT_EQ(corner[1], k.undistorted ? 200 : 0) << what;
+        image corner = read_gl_pixels(0, 0, 1, 1), middle = read_gl_pixels(15, 32, 1, 1);
+        EXPECT_EQ(middle.at(0, 0)[1], 200) << what;
+        EXPECT_EQ(corner.at(0, 0)[1], k.undistorted ? 200 : 0) << what;
         ovrHmd_Destroy(c.hmd);
     }
     glDeleteTextures(1, &tex_name);
