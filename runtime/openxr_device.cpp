@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "printable.h"
 
 // Extensions: OpenGL sessions are needed; the time conversion places frames on the runtime clock.
 static const char* const opengl_extension = XR_KHR_OPENGL_ENABLE_EXTENSION_NAME;
@@ -200,7 +201,7 @@ static void describe(const openxr_hmd& d, const XrSystemProperties& sys, ovrHmdD
     memset(&desc, 0, sizeof desc);
     desc.Handle = handle;
     desc.Type = ovrHmd_PositionTracked;
-    desc.ProductName = d.product;
+    desc.ProductName = d.product.c_str();
     desc.Manufacturer = d.manufacturer;
     desc.VendorId = (short)sys.vendorId;
     if (sys.trackingProperties.orientationTracking)
@@ -225,7 +226,10 @@ static bool read_system(openxr_hmd& d, ovrHmdDesc& desc)
     XrSystemProperties sys = xr_struct<XrSystemProperties>(XR_TYPE_SYSTEM_PROPERTIES);
     if (XR_FAILED(d.api.GetSystemProperties(d.instance, d.system, &sys)))
         return false;
-    snprintf(d.product, sizeof d.product, "%s", sys.systemName[0] ? sys.systemName : "OpenXR headset");
+    // The name reaches the console: control characters in it are shown, not sent. The runtime may
+    // not end it within its array.
+    std::string name(sys.systemName, strnlen(sys.systemName, sizeof sys.systemName));
+    d.product = name.empty() ? "OpenXR headset" : printable(name.c_str(), hex_digits::upper);
     snprintf(d.manufacturer, sizeof d.manufacturer, "OpenXR vendor 0x%04x", (unsigned)sys.vendorId);
     if (!read_views(d))
         return false;

@@ -4,6 +4,7 @@
 #ifndef VIREO_RUNTIME_OPENXR_DEVICE_H
 #define VIREO_RUNTIME_OPENXR_DEVICE_H
 
+#include <string>
 #include <vector>
 
 #include "openxr_api.h"
@@ -23,7 +24,7 @@ struct openxr_hmd {
     bool converts_time = false;              // XR_KHR_convert_timespec_time is enabled
     XrViewConfigurationView views[2] = {};
     XrEnvironmentBlendMode blend = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
-    char product[XR_MAX_SYSTEM_NAME_SIZE] = {};
+    std::string product;                     // the system's name, printable
     char manufacturer[48] = {};
 
     // The session: from the HMD's opening when the program's OpenGL context is current then, else

@@ -98,6 +98,17 @@ TEST(OpenXRSession, DescriptorComesFromTheSystemAndItsViews)
     EXPECT_EQ(ovrHmd_Create(1), nullptr) << "OpenXR offers one head-mounted system";
 }
 
+// The system's name reaches the program's console: its control characters are shown, not sent.
+TEST(OpenXRSession, SystemNameIsMadePrintable)
+{
+    setenv("STANDIN_XR_VARIANT", "control-name", 1);
+    ovrHmd hmd = ovrHmd_Create(0);
+    unsetenv("STANDIN_XR_VARIANT");
+    ASSERT_NE(hmd, nullptr);
+    EXPECT_STREQ(hmd->ProductName, "Stand-in\\x0A\\x1B[2JHeadset");
+    ovrHmd_Destroy(hmd);
+}
+
 // The program places an eye at its pose's position less the pose-turned view offset; that place and
 // the pose's orientation must be the view the runtime located for the frame, with the headset's own
 // eye distance (the stand-in's 68 mm, not the default 64 mm) in the offsets, and the located fields

@@ -10,7 +10,8 @@
 //   STANDIN_XR_GL_MIN="M.m"   the oldest OpenGL a session accepts (default 3.3)
 //   STANDIN_XR_VARIANT=WORD   no-hmd, no-opengl, refuse-session, hidden (never visible),
 //                             lose-session or exit-session (after STANDIN_XR_FRAMES frames, default 20),
-//                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance)
+//                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance),
+//                             control-name (the system's name holds a newline and an escape sequence)
 //
 // The loader always hands out its own xrDestroyInstance; to show an application a runtime without
 // one, the stand-in can itself be loaded as the loader: it exports xrGetInstanceProcAddr too.
@@ -329,7 +330,8 @@ static XrResult get_system_properties(XrInstance instance, XrSystemId id, XrSyst
         return XR_ERROR_HANDLE_INVALID;
     p->systemId = id;
     p->vendorId = 0x1209;
-    snprintf(p->systemName, sizeof p->systemName, "Stand-in Headset");
+    snprintf(p->systemName, sizeof p->systemName, "%s",
+             variant() == "control-name" ? "Stand-in\n\x1b[2JHeadset" : "Stand-in Headset");
     p->graphicsProperties = {4096, 4096, 16};
     p->trackingProperties = {XR_TRUE, XR_TRUE};
     return XR_SUCCESS;
