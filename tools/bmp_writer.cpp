@@ -44,12 +44,17 @@ void put_bmp_headers(std::vector<uint8_t>& b, const bmp_headers& f)
     put_le32(b, 0);  // every colour important
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+bool write_file(const std::string& path, const void* bytes, size_t size)
 {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    // An empty vector has no data() to hand to fwrite.
-    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // Nothing to write may come with no pointer at all (an empty vector's data()).
+    bool ok = size == 0 || fwrite(bytes, 1, size, f) == size;
     return fclose(f) == 0 && ok;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    return write_file(path, bytes.data(), bytes.size());
 }

@@ -28,6 +28,7 @@ struct bmp_headers {
 void put_bmp_headers(std::vector<uint8_t>& b, const bmp_headers& f);
 
 // Writes the bytes as the whole file; false when it cannot be written completely.
+bool write_file(const std::string& path, const void* bytes, size_t size);
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 #endif

@@ -15,6 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bmp_writer.h"
+
 extern char** environ;
 
 static double now_s()
@@ -293,11 +295,7 @@ std::string read_file(const std::string& path)
 
 bool put_file(const std::string& path, const std::string& bytes)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
+    return write_file(path, bytes.data(), bytes.size());
 }
 
 bool copy_file(const std::string& from, const std::string& to)
