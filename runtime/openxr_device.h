@@ -42,6 +42,7 @@ struct openxr_hmd {
     ovrSizei back_buffer = {0, 0};
     float measured_ipd = 0;                  // between the located views; 0 when unknown
     ovrVector3f eye_offset[2] = {};          // the eye render descriptors' view offsets
+    ovrFovPort render_fov[2] = {};           // the fields of view rendering was configured with
     openxr_swapchain eyes[2];
     openxr_swapchain quad;                   // the health-and-safety warning panel
     unsigned int fbo[2] = {0, 0};            // read and draw framebuffers of the copies

@@ -45,11 +45,15 @@ static void oxr_close(hmd_record& h)
 
 // The headset knows the wearer's eye distance: unless VIREO_IPD says otherwise it becomes the
 // profile's, which the eye render descriptors' view offsets are made from, so that the offsets
-// the program adds and the ones eye_pose allows for are the same.
-static bool oxr_configure(hmd_record& h, const ovrRenderAPIConfig& cfg, const ovrFovPort*)
+// the program adds and the ones eye_pose allows for are the same. The fields of view are kept for
+// the frames' layers as the eye render descriptors get them: read after configuration, as the
+// program may hand in the descriptor's own, which configuration sets to the located ones.
+static bool oxr_configure(hmd_record& h, const ovrRenderAPIConfig& cfg, const ovrFovPort fov[2])
 {
     openxr_hmd& d = device_of(h);
     bool ok = openxr_configure(d, cfg.Header.BackBufferSize, h.desc);
+    for (int eye = 0; eye < 2; eye++)
+        d.render_fov[eye] = fov[eye];
     if (!h.profile.has_ipd && d.measured_ipd > 0) {
         h.profile.has_ipd = true;
         h.profile.ipd = d.measured_ipd;
@@ -62,11 +66,11 @@ static ovrFrameTiming oxr_begin_frame(hmd_record& h, double now) { return openxr
 
 static ovrPosef oxr_eye_pose(hmd_record& h, int eye) { return openxr_eye_pose(device_of(h), eye); }
 
-// The program renders with the descriptor's default fields of view, which configuration set to
-// the located ones.
+// The program renders with the fields of view it configured rendering with.
 static void oxr_end_frame(hmd_record& h, const ovrPosef pose[2], const ovrTexture tex[2])
 {
-    openxr_end_frame(device_of(h), pose, tex, h.desc.DefaultEyeFov, h.hsw.shown);
+    openxr_hmd& d = device_of(h);
+    openxr_end_frame(d, pose, tex, d.render_fov, h.hsw.shown);
 }
 
 static void oxr_recenter(hmd_record& h) { openxr_recenter(device_of(h)); }
