@@ -42,10 +42,7 @@ std::vector<uint8_t> bmp(const layout& l, const std::vector<uint8_t>& data)
 
     std::vector<uint8_t> b;
     if (core) {
-        put_le16(b, 0x4d42);  // "BM"
-        put_le32(b, offset + (uint32_t)data.size());
-        put_le32(b, 0);
-        put_le32(b, offset);
+        put_bmp_file_header(b, offset, (uint32_t)data.size());
         put_le32(b, l.header);
         put_le16(b, l.w);
         put_le16(b, l.h);
@@ -57,16 +54,10 @@ std::vector<uint8_t> bmp(const layout& l, const std::vector<uint8_t>& data)
         if (masks_after_header)
             for (int i = 0; i < 3; i++)
                 put_le32(b, l.masks[i]);
-        if (l.header >= 108) {
+        if (l.header >= 108)
             for (int i = 0; i < 4; i++)
                 put_le32(b, i < (int)l.masks.size() ? l.masks[i] : 0);
-            put_le32(b, 0x73524742);  // "sRGB" colour space
-            b.resize(b.size() + 36 + 12);  // end points and gamma, unused for sRGB
-        }
-        if (l.header >= 124) {
-            put_le32(b, 4);  // rendering intent
-            b.resize(b.size() + 12);  // no colour profile
-        }
+        put_bmp_colour_space(b, l.header);
     }
     for (int i = 0; i < l.colours; i++) {
         b.push_back((uint8_t)(i * 7));

@@ -25,12 +25,17 @@ void set_le32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 
 uint32_t bmp_row_bytes(int w, int bpp) { return ((uint32_t)w * (uint32_t)bpp + 31) / 32 * 4; }
 
-void put_bmp_headers(std::vector<uint8_t>& b, const bmp_headers& f)
+void put_bmp_file_header(std::vector<uint8_t>& b, uint32_t offset, uint32_t data_size)
 {
     put_le16(b, 0x4d42);  // "BM"
-    put_le32(b, f.offset + f.data_size);
+    put_le32(b, offset + data_size);
     put_le32(b, 0);
-    put_le32(b, f.offset);
+    put_le32(b, offset);
+}
+
+void put_bmp_headers(std::vector<uint8_t>& b, const bmp_headers& f)
+{
+    put_bmp_file_header(b, f.offset, f.data_size);
     put_le32(b, f.info_size);
     put_le32(b, (uint32_t)f.w);
     put_le32(b, (uint32_t)f.h);
@@ -42,6 +47,18 @@ void put_bmp_headers(std::vector<uint8_t>& b, const bmp_headers& f)
     put_le32(b, 2835);
     put_le32(b, f.colours);
     put_le32(b, 0);  // every colour important
+}
+
+void put_bmp_colour_space(std::vector<uint8_t>& b, uint32_t info_size)
+{
+    if (info_size >= 108) {
+        put_le32(b, 0x73524742);  // "sRGB" colour space
+        b.resize(b.size() + 36 + 12);  // end points and gamma, unused for sRGB
+    }
+    if (info_size >= 124) {
+        put_le32(b, 4);  // rendering intent
+        b.resize(b.size() + 12);  // no colour profile
+    }
 }
 
 bool write_file(const std::string& path, const void* bytes, size_t size)

@@ -95,15 +95,9 @@ inline std::vector<uint8_t> make_masked_bmp(int w, int h, uint32_t header, fixtu
     put_bmp_headers(b, {w, h, 32, 3, header, offset, (uint32_t)(4 * w * h), 0});  // 3: channel masks
     for (uint32_t mask : {m.r, m.g, m.b})
         put_le32(b, mask);
-    if (header >= 108) {
+    if (header >= 108)
         put_le32(b, m.a);
-        put_le32(b, 0x73524742);  // "sRGB" colour space
-        b.resize(b.size() + 36 + 12);  // end points and gamma, unused for sRGB
-    }
-    if (header >= 124) {
-        put_le32(b, 4);  // rendering intent
-        b.resize(b.size() + 12);  // no colour profile
-    }
+    put_bmp_colour_space(b, header);
     const uint32_t unused = ~(m.r | m.g | m.b | m.a);
     for (int y = h - 1; y >= 0; y--)
         for (int x = 0; x < w; x++) {
