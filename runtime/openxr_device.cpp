@@ -105,11 +105,8 @@ static bool make_instance(openxr_hmd& d)
     return true;
 }
 
-// OpenXR has one system per form factor: index 0 is the head-mounted one, if any.
-static bool find_system(openxr_hmd& d, int index)
+static bool find_system(openxr_hmd& d)
 {
-    if (index != 0)
-        return false;
     XrSystemGetInfo info = xr_struct<XrSystemGetInfo>(XR_TYPE_SYSTEM_GET_INFO);
     info.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
     XrResult r = d.api.GetSystem(d.instance, &info, &d.system);
@@ -240,6 +237,9 @@ static bool read_system(openxr_hmd& d, ovrHmdDesc& desc)
 
 openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose)
 {
+    // OpenXR has one system per form factor: index 0 is the head-mounted one, if any.
+    if (index != 0)
+        return nullptr;
     openxr_hmd* d = new openxr_hmd();
     d->verbose = verbose;
     loader_quiet quiet(d->verbose);
@@ -250,7 +250,7 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
     }
     // With the program's context current already, a session the runtime will not make sends the
     // program to the virtual HMD instead of to a headset that shows nothing.
-    if (!make_instance(*d) || !find_system(*d, index) || !read_system(*d, desc) ||
+    if (!make_instance(*d) || !find_system(*d) || !read_system(*d, desc) ||
         (glXGetCurrentContext() && !openxr_start_session(*d, "the headset is not used"))) {
         openxr_close(d);
         return nullptr;
