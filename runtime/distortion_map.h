@@ -24,6 +24,27 @@ inline fov_uv fov_to_uv(const ovrFovPort& fov)
     return fov_uv{{1 / w, 1 / h}, {fov.LeftTan / w, fov.DownTan / h}};
 }
 
+// Where an eye image's viewport lies in its texture, in texture coordinates: its bottom-left corner
+// and its size.
+struct texture_viewport {
+    float x0, y0, w, h;
+};
+
+inline texture_viewport viewport_in_texture(const ovrTexture& t)
+{
+    float tw = (float)t.Header.TextureSize.w, th = (float)t.Header.TextureSize.h;
+    const ovrRecti& vp = t.Header.RenderViewport;
+    return texture_viewport{vp.Pos.x / tw, vp.Pos.y / th, vp.Size.w / tw, vp.Size.h / th};
+}
+
+// A tangent to the texture coordinates of the eye image in viewport `v` of its texture, as one scale
+// and offset: fov_to_uv, then 0..1 across the viewport to where it lies in the texture.
+inline fov_uv fov_to_texture(const ovrFovPort& fov, const texture_viewport& v)
+{
+    fov_uv m = fov_to_uv(fov);
+    return fov_uv{{m.scale[0] * v.w, m.scale[1] * v.h}, {v.x0 + m.offset[0] * v.w, v.y0 + m.offset[1] * v.h}};
+}
+
 // 3x3 rotation of a quaternion (x, y, z, w; normalised here), column-major as GLSL's mat3 takes it:
 // m[col * 3 + row].
 inline void quat_to_mat3(const ovrQuatf& q, float m[9])

@@ -133,13 +133,12 @@ static void set_eye_uniforms(const distortion_state& s, const pass_program& p, i
     glUniform1f(p.unit_px, m.unit_px);
     glUniform4f(p.k, m.k[0], m.k[1], m.k[2], m.k[3]);
     glUniform3f(p.chroma, m.chroma[0] * m.tan_per_unit, m.chroma[1] * m.tan_per_unit, m.chroma[2] * m.tan_per_unit);
-    // Tangent to 0..1 across the viewport, then to texture coordinates, as one scale and offset.
-    fov_uv map = fov_to_uv(s.config.fov[eye]);
+    texture_viewport v = viewport_in_texture(t);
+    fov_uv map = fov_to_texture(s.config.fov[eye], v);
+    glUniform4f(p.tex_map, map.scale[0], map.scale[1], map.offset[0], map.offset[1]);
+    glUniform4f(p.viewport, v.x0, v.y0, v.x0 + v.w, v.y0 + v.h);
     float tw = (float)t.Header.TextureSize.w, th = (float)t.Header.TextureSize.h;
     const ovrRecti& vp = t.Header.RenderViewport;
-    float x0 = vp.Pos.x / tw, y0 = vp.Pos.y / th, w = vp.Size.w / tw, h = vp.Size.h / th;
-    glUniform4f(p.tex_map, map.scale[0] * w, map.scale[1] * h, x0 + map.offset[0] * w, y0 + map.offset[1] * h);
-    glUniform4f(p.viewport, x0, y0, x0 + w, y0 + h);
     glUniform4f(p.clamp_rect, (vp.Pos.x + 0.5f) / tw, (vp.Pos.y + 0.5f) / th, (vp.Pos.x + vp.Size.w - 0.5f) / tw,
                 (vp.Pos.y + vp.Size.h - 0.5f) / th);
     float r[9];

@@ -10,6 +10,10 @@
 
 #include <chrono>
 
+#include "distortion_map.h"
+#include "distortion_shader.h"
+#include "gl_state.h"
+
 namespace {
 
 const char* const vertex_source = R"(#version 120
@@ -42,42 +46,29 @@ void main()
 )";
 
 GLuint program, vao, quad, sampler;
-
-GLuint compile(GLenum type, const char* source)
-{
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = "";
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        fprintf(stderr, "frame_bench: the lens floor's shader does not build: %s\n", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
+struct {
+    GLint center, eye_px, unit_px, k, chroma, tex_map, eye_image;
+} at;
 
 // The eye's lens and where its image lies in the texture, as the runtime's pass takes them.
 void set_eye(const lens_model& m, int eye, const ovrGLTexture& t, const ovrFovPort& f)
 {
-    auto at = [](const char* name) { return glGetUniformLocation(program, name); };
-    glUniform2f(at("center"), m.center_px[eye][0], m.center_px[eye][1]);
-    glUniform2f(at("eye_px"), (float)m.eye_px[0], (float)m.eye_px[1]);
-    glUniform1f(at("unit_px"), m.unit_px);
-    glUniform4f(at("k"), m.k[0], m.k[1], m.k[2], m.k[3]);
-    glUniform3f(at("chroma"), m.chroma[0] * m.tan_per_unit, m.chroma[1] * m.tan_per_unit,
-                m.chroma[2] * m.tan_per_unit);
-    float fw = f.LeftTan + f.RightTan, fh = f.UpTan + f.DownTan;
-    float tw = (float)t.OGL.Header.TextureSize.w, th = (float)t.OGL.Header.TextureSize.h;
-    const ovrRecti& vp = t.OGL.Header.RenderViewport;
-    float w = (float)vp.Size.w / tw, h = (float)vp.Size.h / th;
-    glUniform4f(at("tex_map"), w / fw, h / fh, (float)vp.Pos.x / tw + f.LeftTan / fw * w,
-                (float)vp.Pos.y / th + f.DownTan / fh * h);
-    glUniform1i(at("eye_image"), 0);
+    glUniform2f(at.center, m.center_px[eye][0], m.center_px[eye][1]);
+    glUniform2f(at.eye_px, (float)m.eye_px[0], (float)m.eye_px[1]);
+    glUniform1f(at.unit_px, m.unit_px);
+    glUniform4f(at.k, m.k[0], m.k[1], m.k[2], m.k[3]);
+    glUniform3f(at.chroma, m.chroma[0] * m.tan_per_unit, m.chroma[1] * m.tan_per_unit, m.chroma[2] * m.tan_per_unit);
+    fov_uv map = fov_to_texture(f, viewport_in_texture(t.Texture));
+    glUniform4f(at.tex_map, map.scale[0], map.scale[1], map.offset[0], map.offset[1]);
+    glUniform1i(at.eye_image, 0);
     glBindTexture(GL_TEXTURE_2D, t.OGL.TexId);
+}
+
+void find_uniforms()
+{
+    auto find = [](const char* name) { return glGetUniformLocation(program, name); };
+    at = {find("center"), find("eye_px"), find("unit_px"), find("k"), find("chroma"), find("tex_map"),
+          find("eye_image")};
 }
 
 }  // namespace
@@ -88,16 +79,12 @@ bool lens_floor_start()
         fputs("frame_bench: the lens floor needs OpenGL 3.3 (vertex arrays and samplers)\n", stderr);
         return false;
     }
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex_source), fs = vs ? compile(GL_FRAGMENT_SHADER, fragment_source) : 0;
-    if (!fs)
+    program = distortion_build_program(vertex_source, fragment_source);
+    if (!program) {
+        fputs("frame_bench: the lens floor's shader does not build\n", stderr);
         return false;
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "position");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    }
+    find_uniforms();
     GLint vao_was = 0, buffer_was = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao_was);
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer_was);
@@ -122,18 +109,11 @@ bool lens_floor_start()
 
 double lens_floor_draw(const lens_model& lens, const ovrGLTexture eye[2], const ovrFovPort fov[2], int w, int h)
 {
-    GLint program_was = 0, vao_was = 0, framebuffer_was = 0, unit_was = 0, texture_was = 0, sampler_was = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program_was);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao_was);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer_was);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit_was);
+    // Saved, set and put back as the runtime does around its pass, so that both draw alike.
+    saved_gl saved;
+    gl_state_save(saved);
+    gl_state_set_for_pass({w, h});
     glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_was);
-    glGetIntegerv(GL_SAMPLER_BINDING, &sampler_was);
-    glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_DEPTH_TEST), glDisable(GL_BLEND), glDisable(GL_CULL_FACE), glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glUseProgram(program);
     glBindVertexArray(vao);
     glBindSampler(0, sampler);
@@ -146,13 +126,7 @@ double lens_floor_draw(const lens_model& lens, const ovrGLTexture eye[2], const 
     }
     glFinish();
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    glPopAttrib();
-    glBindSampler(0, (GLuint)sampler_was);
-    glBindTexture(GL_TEXTURE_2D, (GLuint)texture_was);
-    glActiveTexture((GLenum)unit_was);
-    glBindVertexArray((GLuint)vao_was);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)framebuffer_was);
-    glUseProgram((GLuint)program_was);
+    gl_state_restore(saved);
     return ms;
 }
 
