@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "gl_state.h"
 #include "head.h"
 #include "hsw.h"
 #include "openxr_device.h"
@@ -353,30 +354,25 @@ static void release(openxr_hmd& d, openxr_swapchain& s)
 
 // --- The warning panel --------------------------------------------------------------------------
 
-static const GLenum unpack_names[4] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,
-                                       GL_UNPACK_SKIP_PIXELS};
-
-// Uploads the panel (top row first, as SDL keeps it) bottom-up, as OpenGL images are.
+// Uploads the panel (top row first, as SDL keeps it) bottom-up, as OpenGL images are, with the
+// distortion renderer's unpack settings; the program's unpack state and binding stay as they were.
 static void upload_panel(unsigned int texture, const SDL_Surface* panel)
 {
-    GLint unpack[4], buffer = 0, bound = 0;
-    for (int i = 0; i < 4; i++)
-        glGetIntegerv(unpack_names[i], &unpack[i]);
+    constexpr size_t n = std::size(saved_gl::unpack_names);
+    GLint unpack[n], buffer = 0, bound = 0;
+    for (size_t i = 0; i < n; i++)
+        glGetIntegerv(saved_gl::unpack_names[i], &unpack[i]);
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &buffer);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, panel->pitch / 4);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    gl_state_set_unpack(panel->pitch / 4);
     glBindTexture(GL_TEXTURE_2D, texture);
     for (int row = 0; row < panel->h; row++)
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, panel->h - 1 - row, panel->w, 1, GL_BGRA, GL_UNSIGNED_BYTE,
                         (const Uint8*)panel->pixels + (size_t)row * panel->pitch);
     glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, (GLuint)buffer);
-    for (int i = 0; i < 4; i++)
-        glPixelStorei(unpack_names[i], unpack[i]);
+    for (size_t i = 0; i < n; i++)
+        glPixelStorei(saved_gl::unpack_names[i], unpack[i]);
 }
 
 // The panel goes into its swapchain once; a quad layer shows the image last released.
