@@ -17,8 +17,6 @@ namespace {
 
 using shot = image;
 
-bool black(const unsigned char* c) { return c[0] + c[1] + c[2] == 0; }
-
 // Pixels of one eye half in the warning panel's background colour.
 int panel_pixels(const shot& s, int eye)
 {
@@ -30,16 +28,6 @@ int panel_pixels(const shot& s, int eye)
                  abs(c[2] - hsw_background.b) <= 3;
         }
     return n;
-}
-
-// Share of non-black pixels in a box, for "this part of the lens shows the scene".
-double lit_share(const shot& s, int x0, int y0, int w, int h)
-{
-    int lit = 0;
-    for (int y = y0; y < y0 + h; y++)
-        for (int x = x0; x < x0 + w; x++)
-            lit += !black(s.at(x, y));
-    return (double)lit / (w * h);
 }
 
 // Rays from the middle of each half out through the edge of the eye image: on how many does the

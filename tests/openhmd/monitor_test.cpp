@@ -15,24 +15,14 @@ namespace {
 
 const int desk_w = 1920, desk_h = 1080, headset_x = 1920, headset_w = 2160, headset_h = 1200;
 
-bool black(const unsigned char* c) { return c[0] + c[1] + c[2] == 0; }
-
-double lit_share(const image& s, int x0, int y0, int w, int h)
-{
-    int lit = 0;
-    for (int y = y0; y < y0 + h; y += 2)
-        for (int x = x0; x < x0 + w; x += 2)
-            lit += !black(s.at(x, y));
-    return lit / ((w / 2.0) * (h / 2.0));
-}
-
 // The headset's monitor shows both eyes through the lens: the room above and below each lens
 // centre (518 and 562 px into the halves, at mid-height), black in the corners of the halves.
 bool eyes_on_headset(const image& s)
 {
     const int centre[2] = {headset_x + 518, headset_x + 1080 + 562};
     for (int eye = 0; eye < 2; eye++) {
-        if (lit_share(s, centre[eye] - 100, 150, 200, 100) < 0.95 || lit_share(s, centre[eye] - 100, 950, 200, 100) < 0.95)
+        if (lit_share(s, centre[eye] - 100, 150, 200, 100, 2) < 0.95 ||
+            lit_share(s, centre[eye] - 100, 950, 200, 100, 2) < 0.95)
             return false;
         int x0 = headset_x + eye * 1080;
         for (int x : {x0, x0 + 1079})
@@ -43,7 +33,7 @@ bool eyes_on_headset(const image& s)
     return true;
 }
 
-bool desk_lit(const image& s) { return lit_share(s, 0, 0, desk_w, desk_h) > 0.3; }
+bool desk_lit(const image& s) { return lit_share(s, 0, 0, desk_w, desk_h, 2) > 0.3; }
 
 struct placement_case {
     const char* name;
@@ -80,13 +70,13 @@ TEST(OpenhmdMonitor, FrameFillsTheHeadsetsMonitor)
         }
         EXPECT_TRUE(shown) << c.name << ": " << (c.on_headset ? "no frame on the headset's monitor" : "none on the desk");
         if (c.on_headset) {
-            EXPECT_LT(lit_share(root, 0, 0, desk_w, desk_h), 0.001) << c.name << ": the desk shows something";
+            EXPECT_LT(lit_share(root, 0, 0, desk_w, desk_h, 2), 0.001) << c.name << ": the desk shows something";
             image w = screenshot(win);
             EXPECT_EQ(w.w, headset_w) << c.name << ": the window does not fill the monitor";
             EXPECT_EQ(w.h, headset_h) << c.name;
         } else {
             // The program centres its window, larger than the desk, on the desk: a strip spills over.
-            EXPECT_LT(lit_share(root, headset_x + 200, 0, headset_w - 200, headset_h), 0.001) << c.name;
+            EXPECT_LT(lit_share(root, headset_x + 200, 0, headset_w - 200, headset_h, 2), 0.001) << c.name;
         }
         EXPECT_TRUE(focus_window(win) && press_keys({"Escape"})) << c.name;
         EXPECT_TRUE(child_wait(program, 20)) << c.name;

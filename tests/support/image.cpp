@@ -4,6 +4,19 @@
 #include <GL/glew.h>
 #include <stdio.h>
 
+bool black(const unsigned char* c) { return c[0] + c[1] + c[2] == 0; }
+
+double lit_share(const image& img, int x0, int y0, int w, int h, int step)
+{
+    int lit = 0, seen = 0;
+    for (int y = y0; y < y0 + h; y += step)
+        for (int x = x0; x < x0 + w; x += step) {
+            lit += !black(img.at(x, y));
+            seen++;
+        }
+    return seen ? (double)lit / seen : 0;
+}
+
 image read_gl_pixels(int x, int y, int w, int h)
 {
     image img;

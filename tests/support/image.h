@@ -15,6 +15,13 @@ struct image {
     const unsigned char* at(int x, int y) const { return &rgb[((size_t)y * w + x) * 3]; }
 };
 
+// True when all three channels of the pixel are 0.
+bool black(const unsigned char* c);
+
+// Share of pixels that are not black in the w by h box at (x0, y0) of img, for "this part shows the
+// scene", judged on every step-th pixel across and down.
+double lit_share(const image& img, int x0, int y0, int w, int h, int step = 1);
+
 // The w by h pixels at (x, y) of the current read framebuffer and buffer (bottom_up set). Leaves
 // the pack alignment as it found it.
 image read_gl_pixels(int x, int y, int w, int h);
