@@ -61,17 +61,39 @@ struct configured {
     bool ok;
 };
 
+// Rendering configured on the current context, into a back buffer of the HMD's resolution.
+bool configure(ovrHmd hmd, ovrEyeRenderDesc desc[2])
+{
+    ovrGLConfig config = {};
+    config.OGL.Header.API = ovrRenderAPI_OpenGL;
+    config.OGL.Header.BackBufferSize = hmd->Resolution;
+    config.OGL.Header.Multisample = 1;
+    return ovrHmd_ConfigureRendering(hmd, &config.Config, ovrDistortionCap_TimeWarp, hmd->DefaultEyeFov, desc);
+}
+
 configured open_and_configure()
 {
     configured c = {ovrHmd_Create(0), {}, false};
-    if (!c.hmd)
-        return c;
-    ovrGLConfig config = {};
-    config.OGL.Header.API = ovrRenderAPI_OpenGL;
-    config.OGL.Header.BackBufferSize = c.hmd->Resolution;
-    config.OGL.Header.Multisample = 1;
-    c.ok = ovrHmd_ConfigureRendering(c.hmd, &config.Config, ovrDistortionCap_TimeWarp, c.hmd->DefaultEyeFov, c.desc);
+    if (c.hmd)
+        c.ok = configure(c.hmd, c.desc);
     return c;
+}
+
+// A texture of `size` holding both eyes' 400x440 images side by side, and its two descriptions.
+GLuint make_eye_texture(ovrSizei size, ovrGLTexture tex[2])
+{
+    GLuint name;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.w, size.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    for (int eye = 0; eye < 2; eye++) {
+        tex[eye] = ovrGLTexture{};
+        tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
+        tex[eye].OGL.Header.TextureSize = size;
+        tex[eye].OGL.Header.RenderViewport = ovrRecti{{eye * 400, 0}, {400, 440}};
+        tex[eye].OGL.TexId = name;
+    }
+    return name;
 }
 
 // The descriptor before rendering is configured: names from the system's properties, its
@@ -211,23 +233,10 @@ TEST(OpenXRSession, ConfiguringOnAnotherContextLeavesThatContextsFramebuffersAlo
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour[i], 0);
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    GLuint eye_tex;
-    glGenTextures(1, &eye_tex);
-    glBindTexture(GL_TEXTURE_2D, eye_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 800, 440, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    ovrGLTexture tex[2] = {};
-    for (int eye = 0; eye < 2; eye++) {
-        tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
-        tex[eye].OGL.Header.TextureSize = ovrSizei{800, 440};
-        tex[eye].OGL.Header.RenderViewport = ovrRecti{{eye * 400, 0}, {400, 440}};
-        tex[eye].OGL.TexId = eye_tex;
-    }
+    ovrGLTexture tex[2];
+    GLuint eye_tex = make_eye_texture(ovrSizei{800, 440}, tex);
 
-    ovrGLConfig config = {};
-    config.OGL.Header.API = ovrRenderAPI_OpenGL;
-    config.OGL.Header.BackBufferSize = c.hmd->Resolution;
-    config.OGL.Header.Multisample = 1;
-    EXPECT_TRUE(ovrHmd_ConfigureRendering(c.hmd, &config.Config, ovrDistortionCap_TimeWarp, c.hmd->DefaultEyeFov, c.desc));
+    EXPECT_TRUE(configure(c.hmd, c.desc));
     ovrHmd_BeginFrame(c.hmd, 0);
     ovrPosef pose[2] = {ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Left), ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Right)};
     ovrHmd_EndFrame(c.hmd, pose, &tex[0].Texture);
@@ -258,18 +267,9 @@ TEST(OpenXRSession, FramesLeaveTheProgramsStateAndNoObjectsBehind)
     configured c = open_and_configure();
     ASSERT_NE(c.hmd, nullptr);
     ASSERT_TRUE(c.ok);
-    GLuint eye_tex, scene_tex;
-    glGenTextures(1, &eye_tex);
-    glBindTexture(GL_TEXTURE_2D, eye_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1024, 512, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    ovrGLTexture tex[2];
+    GLuint eye_tex = make_eye_texture(ovrSizei{1024, 512}, tex), scene_tex;
     glGenTextures(1, &scene_tex);
-    ovrGLTexture tex[2] = {};
-    for (int eye = 0; eye < 2; eye++) {
-        tex[eye].OGL.Header.API = ovrRenderAPI_OpenGL;
-        tex[eye].OGL.Header.TextureSize = ovrSizei{1024, 512};
-        tex[eye].OGL.Header.RenderViewport = ovrRecti{{eye * 400, 0}, {400, 440}};
-        tex[eye].OGL.TexId = eye_tex;
-    }
 
     // The program's state at its frame end, with a scissor and pixel store of its own besides.
     glEnable(GL_DEPTH_TEST);
