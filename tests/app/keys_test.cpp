@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "app_run.h"
+#include "support/app_run.h"
 #include "support/process.h"
 #include "support/xwin.h"
 

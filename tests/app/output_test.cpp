@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app_run.h"
+#include "support/app_run.h"
 #include "support/process.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "app_run.h"
+#include "support/app_run.h"
 #include "support/process.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <signal.h>
 
-#include "app_run.h"
+#include "support/app_run.h"
 #include "support/process.h"
 #include "support/xwin.h"
 

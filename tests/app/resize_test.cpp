@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app_run.h"
+#include "support/app_run.h"
 #include "support/image.h"
 #include "support/process.h"
 #include "support/screenshot.h"

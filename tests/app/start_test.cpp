@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "app_run.h"
+#include "support/app_run.h"
 #include "support/process.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // program's whole connection killed: one line and status 2, not an X error dump.
 #include <gtest/gtest.h>
 
-#include "app_run.h"
+#include "support/app_run.h"
 #include "support/process.h"
 #include "support/xwin.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/app_run.h"
+#include "support/app_run.h"
 #include "support/process.h"
 #include "support/screenshot.h"
 #include "support/xwin.h"

@@ -4,7 +4,7 @@
 // refuses to open and broken libraries give one line each and the virtual HMD, as without a headset.
 #include <gtest/gtest.h>
 
-#include "app/app_run.h"
+#include "support/app_run.h"
 #include "support/process.h"
 
 namespace {

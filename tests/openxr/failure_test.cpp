@@ -7,7 +7,7 @@
 
 #include <regex>
 
-#include "app/app_run.h"
+#include "support/app_run.h"
 #include "standin_run.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_run.h"
+#include "support/app_run.h"
 #include "hsw.h"
 #include "render/eye_math.h"
 #include "standin_run.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/app_run.h"
+#include "support/app_run.h"
 
 static bool read_view(std::istringstream& in, xr_view& v)
 {

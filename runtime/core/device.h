@@ -2,8 +2,8 @@
 // (settings, profile, frame timing, the warning, the head tracker, the distortion renderer) is
 // common and works on the HMD's record (hmd_record.h), whatever its kind.
 //
-// A new kind is one file defining its `device_kind` and one line in the list of devices.cpp; its
-// settings are rows of settings_table.h.
+// A new kind is one folder under devices/ defining its `device_kind` and one line in the list of
+// devices.cpp; its settings are rows of settings_table.h.
 #ifndef VIREO_RUNTIME_DEVICE_H
 #define VIREO_RUNTIME_DEVICE_H
 

@@ -1,5 +1,5 @@
 // Starting the built program for the end-to-end tests.
-#include "app_run.h"
+#include "support/app_run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

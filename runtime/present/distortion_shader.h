@@ -1,4 +1,4 @@
-// The lens pass's shader: its sources (runtime/shaders, compiled into the runtime by the build),
+// The lens pass's shader: its sources (present/shaders, compiled into the runtime by the build),
 // building a program from two sources, and the uniforms of the pass.
 #ifndef VIREO_RUNTIME_DISTORTION_SHADER_H
 #define VIREO_RUNTIME_DISTORTION_SHADER_H

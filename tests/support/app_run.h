@@ -1,4 +1,4 @@
-// Starting the built program from its run folder for the end-to-end tests of this folder.
+// Starting the built program from its run folder for the end-to-end tests.
 #ifndef VIREO_TEST_APP_RUN_H
 #define VIREO_TEST_APP_RUN_H
 
