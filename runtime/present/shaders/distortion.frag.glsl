@@ -6,11 +6,9 @@
 // inside the eye image, leaves out the clamp and the edge test. BLACK draws black, where no channel
 // reaches the image. Mirrors distortion_uv of distortion_map.h. Branch-free, as software
 // rasterisers run both sides of a branch anyway.
-uniform vec2 center;       // lens centre, panel pixels of the eye half
-uniform float unit_px;     // panel pixels per lens unit
 uniform vec4 k;            // scale(r) = k.x + k.y r + k.z r^2 + k.w r^3
 uniform vec3 chroma;       // channel factors times the tangent per lens unit
-varying vec2 panel_px;
+varying vec2 lens_d;
 #ifndef PANEL_ONLY
 uniform sampler2D eye_image;
 uniform mat3 warp;         // time warp rotation of the view direction
@@ -58,9 +56,8 @@ void main()
 #ifdef BLACK
     gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
 #else
-    vec2 d = (panel_px - center) / unit_px;
-    float r = length(d);
-    vec2 t = d * (k.x + r * (k.y + r * (k.z + r * k.w)));
+    float r = length(lens_d);
+    vec2 t = lens_d * (k.x + r * (k.y + r * (k.z + r * k.w)));
     vec3 c = vec3(0.0);
 #ifndef PANEL_ONLY
 #ifdef STRAIGHT
