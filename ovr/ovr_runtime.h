@@ -48,6 +48,12 @@ VIREO_RUNTIME_EXPORT void vireo_runtime_clock_step(double dt);
 VIREO_RUNTIME_EXPORT void* vireo_runtime_openhmd_device(ovrHmd hmd);
 #define VIREO_RUNTIME_OPENHMD_DEVICE "vireo_runtime_openhmd_device"
 
+// Exported by the project's own runtime, for benchmarks (VIREO_RUNTIME_LENS): the panel and lens
+// geometry an HMD is presented through (the runtime's lens_model, runtime/core/lens.h); null for an
+// HMD without a lens of the runtime's (its compositor distorts) and for a handle it does not know.
+VIREO_RUNTIME_EXPORT const void* vireo_runtime_lens(ovrHmd hmd);
+#define VIREO_RUNTIME_LENS "vireo_runtime_lens"
+
 // Environment variable naming a runtime library to load instead of the one beside the program.
 #define VIREO_RUNTIME_ENV "VIREO_RUNTIME"
 // File name of the runtime library in the program's own folder.

@@ -6,9 +6,12 @@
 
 #include "device.h"
 #include "hmd_record.h"
+#include "openhmd_device.h"
+#include "openxr_kind.h"
 #include "settings.h"
 
-// In the order ovrHmd_Create asks them when VIREO_DEVICES is unset; the list ends with a null.
+// In the order ovrHmd_Create asks them when VIREO_DEVICES is unset, each from its folder under
+// devices/; the list ends with a null.
 static const device_kind* const real_kinds[] = {
     &openxr_device,
     &openhmd_device,

@@ -16,21 +16,37 @@
 #include "distortion.h"
 #include "frame.h"
 #include "hmd_record.h"
-#include "openhmd_headset.h"
+#include "hud.h"
+#include "openhmd_device.h"
 #include "ovr_runtime.h"
+#include "panel.h"
 #include "profile.h"
+#include "render_config.h"
 #include "settings.h"
 #include "tracker.h"
 #include "virtual_hmd.h"
 
+// The capability bits a program may enable with ovrHmd_SetEnabledCaps.
+static const unsigned int settable_caps = ovrHmdCap_LowPersistence | ovrHmdCap_DynamicPrediction;
+
+// Everything of one HMD: the record its kind opened, with its head tracking and presentation.
+struct live_hmd {
+    hmd_record r;
+    head_tracker head;
+    distortion_state distortion;    // the distortion renderer's configuration and OpenGL objects
+    hud_state hud;                  // the frame-timing overlay (VIREO_HUD)
+    unsigned int distortion_caps;   // as last configured
+    bool configured;                // ovrHmd_ConfigureRendering succeeded
+};
+
 // Process-wide, as the handles the program holds are checked against them.
 static bool initialized;                 // between initialize and shutdown
-static std::vector<hmd_record*> live;    // every HMD created and not yet destroyed
+static std::vector<live_hmd*> live;      // every HMD created and not yet destroyed
 
-static hmd_record* record_of(ovrHmd hmd)
+static live_hmd* record_of(ovrHmd hmd)
 {
-    for (hmd_record* h : live)
-        if (&h->desc == hmd)
+    for (live_hmd* h : live)
+        if (&h->r.desc == hmd)
             return h;
     return nullptr;
 }
@@ -41,13 +57,13 @@ static ovrBool rt_initialize(const ovrInitParams*)
     return ovrTrue;
 }
 
-static void destroy_record(hmd_record* h)
+static void destroy_record(live_hmd* h)
 {
     live.erase(std::remove(live.begin(), live.end(), h), live.end());
     distortion_shutdown(h->distortion);
     hud_free(h->hud);
-    if (h->kind && h->kind->close)
-        h->kind->close(*h);
+    if (h->r.kind && h->r.kind->close)
+        h->r.kind->close(h->r);
     delete h;
 }
 
@@ -66,19 +82,20 @@ static hsw_state hsw_start(const hmd_settings& s, double now)
 }
 
 // What every HMD starts with, whatever its kind, once the kind has opened it.
-static ovrHmd start_record(hmd_record* h)
+static ovrHmd start_record(live_hmd* h)
 {
-    h->desc.Handle = h;
-    h->profile = profile_read(h->settings);
-    if (h->settings.value[setting_clock_step].set)
+    hmd_record& r = h->r;
+    r.desc.Handle = h;
+    r.profile = profile_read(r.settings);
+    if (r.settings.value[setting_clock_step].set)
         clock_step(0);
     double now = runtime_clock();
-    h->hsw = hsw_start(h->settings, now);
-    h->frame = frame_start(now, h->refresh_hz, setting_on(h->settings, setting_unpaced));
-    h->hud.on = setting_on(h->settings, setting_hud);
-    tracker_start(*h, now);
+    r.hsw = hsw_start(r.settings, now);
+    r.frame = frame_start(now, r.refresh_hz, setting_on(r.settings, setting_unpaced));
+    h->hud.on = setting_on(r.settings, setting_hud);
+    tracker_start(h->head, r, now);
     live.push_back(h);
-    return &h->desc;
+    return &r.desc;
 }
 
 // The settings are read quietly for the search, so that a program falling back to the virtual
@@ -88,9 +105,9 @@ static ovrHmd rt_create(int index)
 {
     if (!initialized)
         return nullptr;
-    hmd_record* h = new hmd_record();
-    h->settings = settings_read(false);
-    if (!device_open_real(*h, index)) {
+    live_hmd* h = new live_hmd();
+    h->r.settings = settings_read(false);
+    if (!device_open_real(h->r, index)) {
         delete h;
         return nullptr;
     }
@@ -107,16 +124,16 @@ static ovrHmd rt_create_debug(ovrHmdType type)
                 (int)ovrHmd_PositionTracked);
         return nullptr;
     }
-    hmd_record* h = new hmd_record();
-    h->settings = settings_read(true);
-    virtual_device.open(*h, 0);
-    h->kind = &virtual_device;
+    live_hmd* h = new live_hmd();
+    h->r.settings = settings_read(true);
+    virtual_device.open(h->r, 0);
+    h->r.kind = &virtual_device;
     return start_record(h);
 }
 
 static void rt_destroy(ovrHmd hmd)
 {
-    if (hmd_record* h = record_of(hmd))
+    if (live_hmd* h = record_of(hmd))
         destroy_record(h);
 }
 
@@ -124,26 +141,28 @@ static ovrBool rt_configure_tracking(ovrHmd hmd, unsigned int, unsigned int) { r
 
 static void rt_recenter_pose(ovrHmd hmd)
 {
-    hmd_record* h = record_of(hmd);
-    if (h && h->kind->recenter)
-        h->kind->recenter(*h);
+    live_hmd* h = record_of(hmd);
+    if (h && h->r.kind->recenter)
+        h->r.kind->recenter(h->r);
     else if (h)
-        tracker_recenter(*h);
+        tracker_recenter(h->head);
 }
 
 // The extended-desktop bit describes the display and stays as it is; the rest is the program's.
 static void rt_set_enabled_caps(ovrHmd hmd, unsigned int caps)
 {
-    if (hmd_record* h = record_of(hmd))
-        h->desc.HmdCaps = (h->desc.HmdCaps & ovrHmdCap_ExtendDesktop) | (caps & VHMD_SETTABLE_CAPS);
+    if (live_hmd* h = record_of(hmd))
+        h->r.desc.HmdCaps = (h->r.desc.HmdCaps & ovrHmdCap_ExtendDesktop) | (caps & settable_caps);
 }
 
 static ovrSizei rt_get_fov_texture_size(ovrHmd hmd, ovrEyeType eye, ovrFovPort fov, float density)
 {
-    hmd_record* h = record_of(hmd);
+    live_hmd* h = record_of(hmd);
     if (!h || (eye != ovrEye_Left && eye != ovrEye_Right))
         return ovrSizei{0, 0};
-    return vhmd_fov_texture_size(h->lens, fov, density);
+    if (h->r.kind->fov_texture_size)
+        return h->r.kind->fov_texture_size(h->r, fov, density);
+    return fov_texture_size(panel_pixels_per_tan(h->r.lens), fov, density);
 }
 
 // How the runtime's lines name an HMD: a real headset by its product name.
@@ -152,45 +171,63 @@ static const char* hmd_name(const hmd_record& h)
     return h.kind == &virtual_device || !h.desc.ProductName ? "virtual HMD" : h.desc.ProductName;
 }
 
+static ovrEyeRenderDesc eye_desc(const hmd_record& r, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)
+{
+    if (r.kind->eye_desc)
+        return r.kind->eye_desc(r, eye, fov, back_buffer, ipd);
+    ovrSizei eye_px = {r.lens.eye_px[0], r.lens.eye_px[1]};
+    return eye_render_desc(eye_px, panel_pixels_per_tan(r.lens), eye, fov, back_buffer, ipd);
+}
+
+// The common distortion renderer presents the frame unless the kind ends frames itself.
+static bool configure_presenting(live_hmd* h, ovrSizei back_buffer, unsigned int caps, const ovrFovPort* fov)
+{
+    if (h->r.kind->end_frame)
+        return true;
+    double distort = 1;
+    setting_number(h->r.settings, setting_distortion, &distort);
+    distortion_config dc = {back_buffer, caps, {fov[0], fov[1]}, &h->r.lens, distort == 0};
+    if (distortion_configure(h->distortion, dc))
+        return true;
+    fprintf(stderr, "%s: cannot configure rendering: the distortion renderer cannot present into a %dx%d "
+                    "back buffer\n", hmd_name(h->r), back_buffer.w, back_buffer.h);
+    return false;
+}
+
 static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg, unsigned int caps,
                                       const ovrFovPort* fov, ovrEyeRenderDesc* desc)
 {
-    hmd_record* h = record_of(hmd);
+    live_hmd* h = record_of(hmd);
     if (!h)
         return ovrFalse;
-    if (const char* problem = vhmd_config_problem(cfg, fov, desc)) {
-        fprintf(stderr, "%s: cannot configure rendering: %s\n", hmd_name(*h), problem);
+    hmd_record& r = h->r;
+    if (const char* problem = render_config_problem(cfg, fov, desc)) {
+        fprintf(stderr, "%s: cannot configure rendering: %s\n", hmd_name(r), problem);
         return ovrFalse;
     }
     ovrSizei back_buffer = cfg->Header.BackBufferSize;
-    double distort = 1;
-    setting_number(h->settings, setting_distortion, &distort);
-    distortion_config dc = {back_buffer, caps, {fov[0], fov[1]}, &h->lens, distort == 0};
-    h->configured = distortion_configure(h->distortion, dc);
-    if (!h->configured) {
-        fprintf(stderr, "%s: cannot configure rendering: the distortion renderer cannot present into a %dx%d "
-                        "back buffer\n", hmd_name(*h), back_buffer.w, back_buffer.h);
+    h->configured = configure_presenting(h, back_buffer, caps, fov);
+    if (!h->configured)
         return ovrFalse;
-    }
-    if (h->kind->configure && !h->kind->configure(*h, *cfg, fov)) {
+    if (r.kind->configure && !r.kind->configure(r, *cfg, fov)) {
         h->configured = false;
         return ovrFalse;
     }
     h->distortion_caps = caps;
-    float ipd = profile_ipd(h->profile);
+    float ipd = profile_ipd(r.profile);
     for (int eye = 0; eye < 2; eye++)
-        desc[eye] = vhmd_eye_desc(h->lens, eye, fov[eye], back_buffer, ipd);
+        desc[eye] = eye_desc(r, eye, fov[eye], back_buffer, ipd);
     return ovrTrue;
 }
 
 static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
 {
-    hmd_record* h = record_of(hmd);
+    live_hmd* h = record_of(hmd);
     if (!h)
         return ovrFrameTiming{};
-    if (h->kind->begin_frame)
-        return h->kind->begin_frame(*h, runtime_clock());
-    ovrFrameTiming t = frame_begin(h->frame, runtime_clock());
+    if (h->r.kind->begin_frame)
+        return h->r.kind->begin_frame(h->r, runtime_clock());
+    ovrFrameTiming t = frame_begin(h->r.frame, runtime_clock());
     if (h->hud.on)
         hud_frame_began(h->hud, runtime_clock());
     return t;
@@ -198,29 +235,29 @@ static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
 
 static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType eye)
 {
-    hmd_record* h = record_of(hmd);
+    live_hmd* h = record_of(hmd);
     if (!h)
         return ovrPosef{{0, 0, 0, 1}, {0, 0, 0}};
-    if (h->kind->eye_pose)
-        return h->kind->eye_pose(*h, eye == ovrEye_Right ? 1 : 0);
-    return tracker_pose(*h, frame_pose_time(h->frame, runtime_clock()));
+    if (h->r.kind->eye_pose)
+        return h->r.kind->eye_pose(h->r, eye == ovrEye_Right ? 1 : 0);
+    return tracker_pose(h->head, frame_pose_time(h->r.frame, runtime_clock()));
 }
 
 static bool presentable(const ovrTexture* tex)
 {
-    return tex && vhmd_api_number(tex[0].Header.API) == ovrRenderAPI_OpenGL &&
-           vhmd_api_number(tex[1].Header.API) == ovrRenderAPI_OpenGL;
+    return tex && render_api_number(tex[0].Header.API) == ovrRenderAPI_OpenGL &&
+           render_api_number(tex[1].Header.API) == ovrRenderAPI_OpenGL;
 }
 
-static void present(hmd_record* h, const ovrPosef* pose, const ovrTexture* tex)
+static void present(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
 {
     ovrQuatf warp[2];
-    bool warped = pose && (h->distortion_caps & ovrDistortionCap_TimeWarp) && tracker_timewarp(*h, pose, warp);
+    bool warped = pose && (h->distortion_caps & ovrDistortionCap_TimeWarp) && tracker_timewarp(h->head, pose, warp);
     if (h->hud.changed) {
         distortion_set_overlay(h->distortion, h->hud.image);
         h->hud.changed = false;
     }
-    distortion_present(h->distortion, tex, warped ? warp : nullptr, h->hsw.shown);
+    distortion_present(h->distortion, tex, warped ? warp : nullptr, h->r.hsw.shown);
     if (SDL_Window* win = SDL_GL_GetCurrentWindow())
         SDL_GL_SwapWindow(win);
 }
@@ -235,12 +272,12 @@ static void hud_end_begins(hud_state& hud)
     hud_frame_end_began(hud, runtime_clock());
 }
 
-static void pace(hmd_record* h)
+static void pace(frame_state& frame)
 {
-    double wait = frame_pace(h->frame, runtime_clock());
+    double wait = frame_pace(frame, runtime_clock());
     if (wait > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    frame_returned(h->frame, runtime_clock());
+    frame_returned(frame, runtime_clock());
 }
 
 // Without a begun frame, or without images it can show, the frame end shows nothing; it still
@@ -248,33 +285,34 @@ static void pace(hmd_record* h)
 // the clock on by that step.
 static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex)
 {
-    hmd_record* h = record_of(hmd);
+    live_hmd* h = record_of(hmd);
     if (!h)
         return;
+    hmd_record& r = h->r;
     double step = 0;
-    bool stepping = setting_number(h->settings, setting_clock_step, &step);
-    if (h->kind->end_frame) {
-        h->kind->end_frame(*h, pose, tex);
+    bool stepping = setting_number(r.settings, setting_clock_step, &step);
+    if (r.kind->end_frame) {
+        r.kind->end_frame(r, pose, tex);
         if (stepping)
             clock_step(step);
         return;
     }
     hud_end_begins(h->hud);
-    if (frame_end(h->frame) && h->configured && presentable(tex))
+    if (frame_end(r.frame) && h->configured && presentable(tex))
         present(h, pose, tex);
     if (h->hud.on)
         hud_frame_end_done(h->hud, runtime_clock());
     if (stepping)
         clock_step(step);
-    pace(h);
+    pace(r.frame);
     if (h->hud.on)
-        hud_frame_returned(h->hud, runtime_clock(), h->refresh_hz);
+        hud_frame_returned(h->hud, runtime_clock(), r.refresh_hz);
 }
 
 static float rt_get_float(ovrHmd hmd, const char* name, float default_value)
 {
-    hmd_record* h = record_of(hmd);
-    return h ? profile_float(h->profile, name, default_value) : default_value;
+    live_hmd* h = record_of(hmd);
+    return h ? profile_float(h->r.profile, name, default_value) : default_value;
 }
 
 static void rt_get_hsw_display_state(ovrHmd hmd, ovrHSWDisplayState* state)
@@ -282,19 +320,19 @@ static void rt_get_hsw_display_state(ovrHmd hmd, ovrHSWDisplayState* state)
     if (!state)
         return;
     memset(state, 0, sizeof *state);
-    if (hmd_record* h = record_of(hmd)) {
-        state->Displayed = h->hsw.shown;
-        state->StartTime = h->hsw.start;
-        state->DismissibleTime = h->hsw.dismissible;
+    if (live_hmd* h = record_of(hmd)) {
+        state->Displayed = h->r.hsw.shown;
+        state->StartTime = h->r.hsw.start;
+        state->DismissibleTime = h->r.hsw.dismissible;
     }
 }
 
 static ovrBool rt_dismiss_hsw_display(ovrHmd hmd)
 {
-    hmd_record* h = record_of(hmd);
-    if (!h || !h->hsw.shown || runtime_clock() < h->hsw.dismissible)
+    live_hmd* h = record_of(hmd);
+    if (!h || !h->r.hsw.shown || runtime_clock() < h->r.hsw.dismissible)
         return ovrFalse;
-    h->hsw.shown = false;
+    h->r.hsw.shown = false;
     return ovrTrue;
 }
 
@@ -314,9 +352,15 @@ const vireo_runtime* vireo_runtime_get(unsigned int version)
 
 void vireo_runtime_clock_step(double dt) { clock_step(dt); }
 
+const void* vireo_runtime_lens(ovrHmd hmd)
+{
+    live_hmd* h = record_of(hmd);
+    return h && h->r.lens.eye_px[0] > 0 ? &h->r.lens : nullptr;
+}
+
 void* vireo_runtime_openhmd_device(ovrHmd hmd)
 {
-    hmd_record* h = record_of(hmd);
-    return h ? openhmd_device_of(*h) : nullptr;
+    live_hmd* h = record_of(hmd);
+    return h ? openhmd_device_of(h->r) : nullptr;
 }
 }

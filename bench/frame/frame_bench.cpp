@@ -32,9 +32,9 @@
 #include "hmd/rtarg.h"
 #include "lens_floor.h"
 #include "ovr.h"
+#include "ovr_runtime.h"
 #include "program_start.h"
 #include "render/render.h"
-#include "virtual_hmd.h"
 
 namespace {
 
@@ -145,6 +145,24 @@ bool reopen_hmd()
     return ovrHmd_ConfigureRendering(hmd, &glcfg.Config, distort_caps, hmd->DefaultEyeFov, eye_rdesc);
 }
 
+// The lens of the HMD the program opened, as the runtime presents through it.
+const void* (*lens_of)(ovrHmd) = nullptr;
+
+bool find_lens_of()
+{
+    const char* path = getenv(VIREO_RUNTIME_ENV);
+    void* lib = path ? dlopen(path, RTLD_NOW | RTLD_NOLOAD) : nullptr;
+    lens_of = lib ? (const void* (*)(ovrHmd))dlsym(lib, VIREO_RUNTIME_LENS) : nullptr;
+    if (lib)
+        dlclose(lib);
+    if (!lens_of || !lens_of(hmd)) {
+        fprintf(stderr, "frame_bench: the runtime does not tell the lens of its HMD (%s), which the exact lens "
+                        "floor is drawn with\n", VIREO_RUNTIME_LENS);
+        return false;
+    }
+    return true;
+}
+
 // One row of samples per measured quantity.
 enum row {
     ramp, scene, distortion, swap, rest, program_pass, frame_end, ratio, staged_frame, plain_frame, lens_floor,
@@ -188,7 +206,8 @@ void staged_frame_into(samples& s)
     marks.staged = false;
     stages_into(s.v, marks.at, total);
     stages_into(s.cpu, marks.cpu, cpu_total);
-    double floor_ms = lens_floor_draw(vhmd_lens, fb_ovr_tex, hmd->DefaultEyeFov, win_width, win_height);
+    const lens_model& lens = *static_cast<const lens_model*>(lens_of(hmd));
+    double floor_ms = lens_floor_draw(lens, fb_ovr_tex, hmd->DefaultEyeFov, win_width, win_height);
     s.v[lens_floor].push_back(floor_ms);
     s.v[floor_ratio].push_back((floor_ms + s.v[swap].back()) / s.v[program_pass].back());
 }
@@ -308,7 +327,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "frame_bench: no display or OpenGL (%s)\n", SDL_GetError());
         return 1;
     }
-    if (!lens_floor_start())
+    if (!find_lens_of() || !lens_floor_start())
         return 1;
     samples kinds[2];  // 0: warning dismissed, 1: shown
     for (int r = 0; r < o.rounds; r++) {

@@ -51,9 +51,10 @@ static result run(const std::string& source, bool predict, bool timewarp)
 {
     setenv(settings_table[setting_head].name, source.c_str(), 1);
     clock_step(0);
-    hmd_record h{};  // no kind of its own: the head follows the source the settings choose
-    h.settings = settings_read();
-    tracker_start(h, runtime_clock());
+    hmd_record r{};  // no kind of its own: the head follows the source the settings choose
+    r.settings = settings_read();
+    head_tracker h{};
+    tracker_start(h, r, runtime_clock());
     double start = runtime_clock();
     double phase = start;   // a refresh of the panel
     double begin = start;

@@ -1,6 +1,6 @@
 // What differs between kinds of HMD: one small table of operations per kind. Everything else
 // (settings, profile, frame timing, the warning, the head tracker, the distortion renderer) is
-// common and works on the HMD's record (hmd_record.h), whatever its kind.
+// common and works on the HMD's record (hmd_record.h) and the part's own state, whatever its kind.
 //
 // A new kind is one folder under devices/ defining its `device_kind` and one line in the list of
 // devices.cpp; its settings are rows of settings_table.h.
@@ -14,7 +14,7 @@ struct hmd_record;
 struct device_kind {
     const char* name;  // the word used in the VIREO_DEVICES setting ("openhmd", "openxr")
     // Opens the index-th HMD of this kind, counting only real headsets: fills h.desc (all but
-    // Handle), h.lens and h.refresh_hz, keeps its own data in h.device. False when there is none
+    // Handle), h.lens (unless the kind has none) and h.refresh_hz, keeps its own data in h.device. False when there is none
     // (quietly), or when one is there but cannot be opened (after one line saying what to do); it
     // then leaves h.device null. h.settings are read already.
     bool (*open)(hmd_record& h, int index);
@@ -33,16 +33,11 @@ struct device_kind {
     ovrPosef (*eye_pose)(hmd_record& h, int eye);
     void (*end_frame)(hmd_record& h, const ovrPosef pose[2], const ovrTexture tex[2]);
     void (*recenter)(hmd_record& h);  // null: the common recentring
+    // For a kind without a lens of its own (its compositor distorts): the texture size for a field
+    // of view, and an eye's render descriptor. Null: the common ones, from h.lens (panel.h).
+    ovrSizei (*fov_texture_size)(const hmd_record& h, ovrFovPort fov, float density);
+    ovrEyeRenderDesc (*eye_desc)(const hmd_record& h, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd);
 };
-
-// The virtual debug HMD, which ovrHmd_CreateDebug builds (virtual_hmd.cpp).
-extern const device_kind virtual_device;
-
-// Real headsets through OpenHMD, when its library is installed (openhmd_device.cpp).
-extern const device_kind openhmd_device;
-
-// Headsets behind an OpenXR runtime, when the OpenXR loader is installed (openxr_kind.cpp).
-extern const device_kind openxr_device;
 
 // Opens the index-th real HMD, counting across the real kinds in the order VIREO_DEVICES gives
 // (unset: every kind built in, in the order of the list); false when none is there. A word of

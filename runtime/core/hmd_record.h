@@ -1,16 +1,14 @@
-// Everything of one HMD, in one record: the runtime's operations are handed the record of the
-// handle they are called with, and no HMD's state reaches another's.
+// One HMD as its kind opens it and the common parts read it: what the program is told, the
+// settings and profile, the panel and its lenses, the panel's timing and the warning. The runtime's
+// entry keeps it with the HMD's head tracking and presentation, and no HMD's state reaches another's.
 #ifndef VIREO_RUNTIME_HMD_RECORD_H
 #define VIREO_RUNTIME_HMD_RECORD_H
 
-#include "distortion.h"
 #include "frame.h"
-#include "hud.h"
 #include "lens.h"
 #include "ovr.h"
 #include "profile.h"
 #include "settings.h"
-#include "tracker.h"
 
 struct device_kind;
 
@@ -22,7 +20,7 @@ struct hsw_state {
 };
 
 struct hmd_record {
-    ovrHmdDesc desc;                // what the program reads; Handle points back at this record
+    ovrHmdDesc desc;                // what the program reads; Handle points back at the HMD
     const device_kind* kind;
     void* device;                   // the kind's own data
     hmd_settings settings;          // as read when the HMD was created
@@ -31,11 +29,6 @@ struct hmd_record {
     double refresh_hz;              // the panel's refresh rate
     frame_state frame;
     hsw_state hsw;
-    head_tracker head;
-    distortion_state distortion;    // the distortion renderer's configuration and OpenGL objects
-    hud_state hud;                  // the frame-timing overlay (VIREO_HUD)
-    unsigned int distortion_caps;   // as last configured
-    bool configured;                // ovrHmd_ConfigureRendering succeeded
 };
 
 #endif

@@ -1,5 +1,5 @@
-// The virtual HMD's panel and lens geometry, shared by its description (fields of view,
-// recommended texture sizes) and by the distortion renderer.
+// The geometry of a panel and its lenses, which the HMD's description (fields of view, recommended
+// texture sizes, panel.h) and the distortion renderer share.
 #ifndef VIREO_RUNTIME_LENS_H
 #define VIREO_RUNTIME_LENS_H
 
@@ -14,10 +14,6 @@ struct lens_model {
     float center_px[2][2]; // lens centre of each eye, in pixels of that eye's half (x from its left, y from its bottom)
     int eye_px[2];         // size of one eye's half of the panel in pixels
 };
-
-// The lens of the virtual HMD: a 1920 by 1080 panel split into two 960 by 1080 halves (defined with
-// the rest of its description, in virtual_hmd.cpp).
-extern const lens_model vhmd_lens;
 
 inline float lens_scale(const lens_model& m, float r)
 {

@@ -37,10 +37,10 @@ static head_kind choose_source(head_tracker& t, const hmd_settings& s)
     return head_replay_load(t.recording, v + strlen("replay:")) ? head_replay : head_still;
 }
 
-void tracker_start(hmd_record& h, double now)
+void tracker_start(head_tracker& t, hmd_record& h, double now)
 {
-    head_tracker& t = h.head;
     head_replay_clear(t.recording);
+    t.hmd = &h;
     t.kind = h.kind && h.kind->read_pose ? head_device : choose_source(t, h.settings);
     t.started = t.last_pose_time = now;
     t.center_turn = ovrQuatf{0, 0, 0, 1};
@@ -50,16 +50,15 @@ void tracker_start(hmd_record& h, double now)
 
 // Reads a measured source now and keeps the reading; readings closer together than
 // min_sample_gap replace the newest, so that the ring spans the velocity window at any frame rate.
-static const head_sample& measure(hmd_record& h, double now)
+static const head_sample& measure(head_tracker& t, double now)
 {
-    head_tracker& t = h.head;
     head_sample s = {now, {{0, 0, 0, 1}, {0, 0, 0}}};
     if (t.kind == head_mouse)
         s.pose = head_mouse_read(t.mouse);
     else if (t.kind == head_replay)
         s.pose = head_replay_pose(t.recording, now - t.started);
     else if (t.kind == head_device)
-        s.pose = h.kind->read_pose(h, now);
+        s.pose = t.hmd->kind->read_pose(*t.hmd, now);
     bool replace = t.history_count > 0 && now - t.history[t.history_newest].t < min_sample_gap;
     if (!replace) {
         t.history_newest = (t.history_newest + 1) % head_history_size;
@@ -96,45 +95,45 @@ static ovrVector3f turn_rate(const head_tracker& t)
     return ovrVector3f{(float)(r.x / dt), (float)(r.y / dt), (float)(r.z / dt)};
 }
 
-// The raw head pose for time t: a pure function of time for the scripted motion, otherwise the
+// The raw head pose for `time`: a pure function of time for the scripted motion, otherwise the
 // reading now turned on at its recent rate. Positions are not extrapolated.
-static ovrPosef raw_pose(hmd_record& h, double t)
+static ovrPosef raw_pose(head_tracker& t, double time)
 {
-    if (h.head.kind == head_scripted)
-        return head_scripted_pose(t - h.head.started);
+    if (t.kind == head_scripted)
+        return head_scripted_pose(time - t.started);
     double now = runtime_clock();
-    ovrPosef p = measure(h, now).pose;
-    double ahead = fmin(max_prediction, fmax(0.0, t - now));
+    ovrPosef p = measure(t, now).pose;
+    double ahead = fmin(max_prediction, fmax(0.0, time - now));
     if (ahead > 0) {
-        ovrVector3f w = turn_rate(h.head);
+        ovrVector3f w = turn_rate(t);
         ovrQuatf turn = quat_from_rotvec(ovrVector3f{(float)(w.x * ahead), (float)(w.y * ahead), (float)(w.z * ahead)});
         p.Orientation = quat_normalize(quat_mul(turn, p.Orientation));
     }
     return p;
 }
 
-void tracker_recenter(hmd_record& h)
+void tracker_recenter(head_tracker& t)
 {
-    ovrPosef p = raw_pose(h, runtime_clock());
-    h.head.center_turn = quat_axis_angle(ovrVector3f{0, 1, 0}, quat_yaw(p.Orientation));
-    h.head.center_pos = p.Position;
+    ovrPosef p = raw_pose(t, runtime_clock());
+    t.center_turn = quat_axis_angle(ovrVector3f{0, 1, 0}, quat_yaw(p.Orientation));
+    t.center_pos = p.Position;
 }
 
-ovrPosef tracker_pose(hmd_record& h, double t)
+ovrPosef tracker_pose(head_tracker& t, double time)
 {
-    if (!isfinite(t))
-        t = runtime_clock();
-    h.head.last_pose_time = t;
-    ovrPosef raw = raw_pose(h, t);
-    ovrQuatf back = quat_conj(h.head.center_turn);
-    const ovrVector3f& c = h.head.center_pos;
+    if (!isfinite(time))
+        time = runtime_clock();
+    t.last_pose_time = time;
+    ovrPosef raw = raw_pose(t, time);
+    ovrQuatf back = quat_conj(t.center_turn);
+    const ovrVector3f& c = t.center_pos;
     ovrVector3f d = {raw.Position.x - c.x, raw.Position.y - c.y, raw.Position.z - c.z};
     return ovrPosef{quat_normalize(quat_mul(back, raw.Orientation)), quat_rotate(back, d)};
 }
 
-bool tracker_timewarp_at(hmd_record& h, const ovrPosef rendered[2], double t, ovrQuatf warp[2])
+bool tracker_timewarp_at(head_tracker& t, const ovrPosef rendered[2], double time, ovrQuatf warp[2])
 {
-    ovrQuatf latest = tracker_pose(h, t).Orientation;
+    ovrQuatf latest = tracker_pose(t, time).Orientation;
     bool turned = false;
     for (int eye = 0; eye < 2; eye++) {
         ovrQuatf w = quat_normalize(quat_mul(quat_conj(quat_normalize(rendered[eye].Orientation)), latest));
@@ -146,7 +145,7 @@ bool tracker_timewarp_at(hmd_record& h, const ovrPosef rendered[2], double t, ov
     return turned;
 }
 
-bool tracker_timewarp(hmd_record& h, const ovrPosef rendered[2], ovrQuatf warp[2])
+bool tracker_timewarp(head_tracker& t, const ovrPosef rendered[2], ovrQuatf warp[2])
 {
-    return tracker_timewarp_at(h, rendered, fmax(h.head.last_pose_time, runtime_clock()), warp);
+    return tracker_timewarp_at(t, rendered, fmax(t.last_pose_time, runtime_clock()), warp);
 }

@@ -29,27 +29,28 @@ struct head_tracker {
     double last_pose_time;                   // the time of the last pose asked for
     mouse_look mouse;
     head_recording recording;
+    hmd_record* hmd;                         // whose kind reads the head (head_device)
 };
 
-// Chooses the pose source (the headset's when its kind reads poses, else the settings' choice) and
-// faces it straight ahead at `now`; called when the HMD is created. A replay file it cannot use
-// gets one line on standard error and the still head.
-void tracker_start(hmd_record& h, double now);
+// Chooses the pose source of h (the headset's when its kind reads poses, else the settings' choice)
+// and faces it straight ahead at `now`; called when the HMD is created, whose record outlives the
+// tracker. A replay file it cannot use gets one line on standard error and the still head.
+void tracker_start(head_tracker& t, hmd_record& h, double now);
 
 // Zeroes the yaw and the position of the head as it is now, keeping its pitch and roll.
-void tracker_recenter(hmd_record& h);
+void tracker_recenter(head_tracker& t);
 
-// The head pose (not per eye) predicted for time t, relative to the last recentring; called for
+// The head pose (not per eye) predicted for `time`, relative to the last recentring; called for
 // each eye with the time the frame will be shown.
-ovrPosef tracker_pose(hmd_record& h, double t);
+ovrPosef tracker_pose(head_tracker& t, double time);
 
 // For time warp, at the frame end: per eye, the rotation (eye space) from the orientation the eye
-// was rendered with to the head's pose re-read for time t, the time the frame will now be shown.
+// was rendered with to the head's pose re-read for `time`, the time the frame will now be shown.
 // Both are unit quaternions q with rendered * q = latest, so a view direction d of the latest head
 // is the direction q d of the rendered image. False when neither eye needs turning.
-bool tracker_timewarp_at(hmd_record& h, const ovrPosef rendered[2], double t, ovrQuatf warp[2]);
+bool tracker_timewarp_at(head_tracker& t, const ovrPosef rendered[2], double time, ovrQuatf warp[2]);
 
 // As tracker_timewarp_at, for the time of the last pose asked for, or now when that has passed.
-bool tracker_timewarp(hmd_record& h, const ovrPosef rendered[2], ovrQuatf warp[2]);
+bool tracker_timewarp(head_tracker& t, const ovrPosef rendered[2], ovrQuatf warp[2]);
 
 #endif

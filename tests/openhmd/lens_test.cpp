@@ -5,7 +5,7 @@
 #include <math.h>
 
 #include "openhmd_lens.h"
-#include "virtual_hmd.h"
+#include "panel.h"
 
 namespace {
 
@@ -45,17 +45,17 @@ TEST(OpenhmdLens, ImageSpansTheEyesFieldOfView)
     lens_model m = openhmd_lens(null_hmd, nullptr);
     double half = tan(2.19064 / 2);
     for (int eye = 0; eye < 2; eye++) {
-        ovrFovPort f = vhmd_fov(m, eye, false);
+        ovrFovPort f = panel_fov(m, eye, false);
         EXPECT_NEAR(f.UpTan, half, 1e-4) << eye;
         EXPECT_NEAR(f.DownTan, half, 1e-4) << eye;
     }
-    ovrFovPort left = vhmd_fov(m, 0, false), right = vhmd_fov(m, 1, false);
+    ovrFovPort left = panel_fov(m, 0, false), right = panel_fov(m, 1, false);
     EXPECT_NEAR(left.LeftTan, half * 368.63 / 400, 1e-3);
     EXPECT_NEAR(left.RightTan, half * 271.37 / 400, 1e-3);
     EXPECT_NEAR(right.LeftTan, left.RightTan, 1e-5) << "the eyes mirror each other";
     EXPECT_NEAR(right.RightTan, left.LeftTan, 1e-5);
     // One render pixel per panel pixel at the lens centre (rounded up).
-    ovrSizei size = vhmd_fov_texture_size(m, left, 1.0f);
+    ovrSizei size = fov_texture_size(panel_pixels_per_tan(m), left, 1.0f);
     EXPECT_NEAR(size.w, 640, 1);
     EXPECT_NEAR(size.h, 800, 1);
 }
@@ -118,12 +118,12 @@ TEST(OpenhmdLens, DegenerateFiguresFallBackToASoundLens)
         lens_model m = openhmd_lens(c.figures, &replaced);
         EXPECT_EQ(replaced, c.replaced) << c.name;
         for (int eye = 0; eye < 2; eye++) {
-            ovrFovPort edge = vhmd_fov(m, eye, false), corner = vhmd_fov(m, eye, true);
+            ovrFovPort edge = panel_fov(m, eye, false), corner = panel_fov(m, eye, true);
             for (float t : {edge.UpTan, edge.DownTan, edge.LeftTan, edge.RightTan})
                 EXPECT_TRUE(isfinite(t) && t > 0.1f && t < 10) << c.name << ": tangent " << t;
             EXPECT_GE(corner.UpTan, edge.UpTan) << c.name;
             EXPECT_GE(corner.LeftTan, edge.LeftTan) << c.name;
-            ovrSizei size = vhmd_fov_texture_size(m, edge, 1.0f);
+            ovrSizei size = fov_texture_size(panel_pixels_per_tan(m), edge, 1.0f);
             EXPECT_TRUE(size.w > 100 && size.w < 16384 && size.h > 100 && size.h < 16384)
                 << c.name << ": " << size.w << "x" << size.h;
         }
@@ -132,9 +132,17 @@ TEST(OpenhmdLens, DegenerateFiguresFallBackToASoundLens)
 
 TEST(OpenhmdLens, WhatEachReplacementIs)
 {
-    lens_model virtual_lens = vhmd_lens;
+    lens_model no_fov = openhmd_lens(bad_cases[7].figures, nullptr);
     lens_model no_panel = openhmd_lens(bad_cases[10].figures, nullptr);
-    EXPECT_EQ(memcmp(&no_panel, &virtual_lens, sizeof no_panel), 0) << "no panel: the virtual HMD's lens";
+    EXPECT_EQ(no_panel.eye_px[0], 960) << "no panel: a 1920 by 1080 one";
+    EXPECT_EQ(no_panel.eye_px[1], 1080);
+    EXPECT_FLOAT_EQ(no_panel.center_px[0][0], 480) << "with its lenses centred";
+    EXPECT_FLOAT_EQ(no_panel.center_px[1][1], 540);
+    EXPECT_FLOAT_EQ(no_panel.unit_px, 480);
+    EXPECT_FLOAT_EQ(no_panel.k[0], 1) << "and no distortion";
+    EXPECT_FLOAT_EQ(no_panel.k[2], 0);
+    EXPECT_FLOAT_EQ(no_panel.chroma[0], 1);
+    EXPECT_FLOAT_EQ(no_panel.tan_per_unit, no_fov.tan_per_unit);
 
     lens_model no_geometry = openhmd_lens(bad_cases[0].figures, nullptr);
     EXPECT_FLOAT_EQ(no_geometry.center_px[0][0], 320);
@@ -145,8 +153,9 @@ TEST(OpenhmdLens, WhatEachReplacementIs)
     EXPECT_FLOAT_EQ(no_polynomial.k[0], 1);
     EXPECT_FLOAT_EQ(no_polynomial.k[3], 0);
 
-    lens_model no_fov = openhmd_lens(bad_cases[7].figures, nullptr);
-    EXPECT_FLOAT_EQ(no_fov.tan_per_unit, vhmd_lens.tan_per_unit);
+    // A common headset's view: about 94 degrees across two lens units through a plain lens.
+    double across = 2 * atan(no_fov.tan_per_unit * 1.0) * 180 / M_PI;
+    EXPECT_NEAR(across, 94, 1);
 }
 
 TEST(OpenhmdLens, DescriptorIsAnExtendedDesktopHeadset)
@@ -159,8 +168,8 @@ TEST(OpenhmdLens, DescriptorIsAnExtendedDesktopHeadset)
         EXPECT_EQ(d.TrackingCaps, (unsigned)(ovrTrackingCap_Orientation | (positional ? ovrTrackingCap_Position : 0)));
         EXPECT_EQ(d.Resolution.w, 1280);
         EXPECT_EQ(d.Resolution.h, 800);
-        EXPECT_FLOAT_EQ(d.DefaultEyeFov[0].UpTan, vhmd_fov(m, 0, false).UpTan);
-        EXPECT_FLOAT_EQ(d.MaxEyeFov[1].RightTan, vhmd_fov(m, 1, true).RightTan);
+        EXPECT_FLOAT_EQ(d.DefaultEyeFov[0].UpTan, panel_fov(m, 0, false).UpTan);
+        EXPECT_FLOAT_EQ(d.MaxEyeFov[1].RightTan, panel_fov(m, 1, true).RightTan);
         EXPECT_EQ(d.EyeRenderOrder[0], ovrEye_Left);
         EXPECT_EQ(d.EyeRenderOrder[1], ovrEye_Right);
     }

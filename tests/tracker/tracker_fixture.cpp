@@ -9,13 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "clock.h"
+#include "hmd_record.h"
 #include "settings.h"
 #include "support/process.h"
-#include "tracker.h"
 
-static hmd_record record;
+static hmd_record record;  // no kind of its own: the head follows the source the settings choose
+static head_tracker tracker;
 
-hmd_record& head() { return record; }
+head_tracker& head() { return tracker; }
 
 void start_head(const char* setting)
 {
@@ -26,7 +27,8 @@ void start_head(const char* setting)
     clock_step(0);
     record = hmd_record();
     record.settings = settings_read();
-    tracker_start(record, runtime_clock());
+    tracker = head_tracker();
+    tracker_start(tracker, record, runtime_clock());
 }
 
 ovrVector3f rotated(ovrQuatf q, ovrVector3f v)

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "hmd_record.h"
 #include "ovr.h"
+#include "tracker.h"
 
 // The panel's refresh period, the step of a frame on the stepped clock.
 constexpr double frame_dt = 1.0 / 75;
@@ -15,8 +15,8 @@ constexpr double frame_dt = 1.0 / 75;
 // read from the environment; the clock is stepped from here on.
 void start_head(const char* setting);
 
-// The record of the head started last.
-hmd_record& head();
+// The head started last.
+head_tracker& head();
 
 // Yaw (heading, positive to the left), pitch (up positive) and roll of an orientation applied as
 // yaw, then pitch, then roll; in degrees.

@@ -4,10 +4,11 @@
 // context: a window of the runtime's own would need a second context sharing the program's eye
 // textures, a switch of contexts and a synchronisation between them every frame, and a second
 // swap held by vertical sync.
+#include "openhmd_device.h"
+
 #include <SDL.h>
 #include <stdio.h>
 
-#include "device.h"
 #include "hmd_record.h"
 #include "openhmd_display.h"
 #include "openhmd_headset.h"
@@ -92,7 +93,8 @@ static bool configure_openhmd(hmd_record& h, const ovrRenderAPIConfig&, const ov
 }
 
 const device_kind openhmd_device = {
-    "openhmd", open_openhmd, close_openhmd, read_openhmd, configure_openhmd, nullptr, nullptr, nullptr, nullptr,
+    "openhmd", open_openhmd, close_openhmd, read_openhmd, configure_openhmd, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
 };
 
 ohmd_device* openhmd_device_of(const hmd_record& h)

@@ -37,9 +37,4 @@ void openhmd_close(openhmd_headset* h);
 // origin unless the device tracks it.
 ovrPosef openhmd_read_pose(openhmd_headset& h);
 
-struct hmd_record;
-
-// The OpenHMD device an HMD of the openhmd kind reads; null for any other HMD.
-ohmd_device* openhmd_device_of(const hmd_record& h);
-
 #endif

@@ -10,9 +10,14 @@
 
 #include <initializer_list>
 
-#include "virtual_hmd.h"
+#include "panel.h"
 
 static const int max_side = 16384;
+
+// For figures that cannot be used: a 1920 by 1080 panel, and a tangent per lens unit that gives
+// about 94 by 105 degrees per eye through lenses centred in each half, a common headset's view.
+static const int fallback_resolution[2] = {1920, 1080};
+static const float fallback_tan_per_unit = 1.0735f;
 
 static bool positive(float v) { return isfinite(v) && v > 0; }
 
@@ -90,15 +95,28 @@ static bool aberration_ok(const openhmd_figures& f)
 
 static bool fov_ok(const openhmd_figures& f) { return isfinite(f.eye_fov) && f.eye_fov > 0.01f && f.eye_fov < 3.1f; }
 
+// With the panel's size unknown, none of the other figures can be placed on it.
+static lens_model fallback_lens()
+{
+    lens_model m = {};
+    m.eye_px[0] = fallback_resolution[0] / 2;
+    m.eye_px[1] = fallback_resolution[1];
+    place_lenses(m, openhmd_figures{}, false);
+    m.k[0] = 1;
+    m.chroma[0] = m.chroma[1] = m.chroma[2] = 1;
+    m.tan_per_unit = fallback_tan_per_unit;
+    return m;
+}
+
 lens_model openhmd_lens(const openhmd_figures& f, unsigned* replaced)
 {
     unsigned bad = 0;
-    lens_model m = vhmd_lens;
     if (!resolution_ok(f)) {
         if (replaced)
             *replaced = openhmd_bad_resolution;
-        return m;
+        return fallback_lens();
     }
+    lens_model m = {};
     m.eye_px[0] = f.resolution[0] / 2;
     m.eye_px[1] = f.resolution[1];
 
@@ -124,8 +142,10 @@ lens_model openhmd_lens(const openhmd_figures& f, unsigned* replaced)
     // The image's height spans 2 tan(fov / 2) of tangent over the panel's height in pixels.
     if (fov_ok(f))
         m.tan_per_unit = (float)(m.unit_px * 2 * tan(f.eye_fov / 2.0) / m.eye_px[1]);
-    else
+    else {
         bad |= openhmd_bad_fov;
+        m.tan_per_unit = fallback_tan_per_unit;
+    }
 
     if (replaced)
         *replaced = bad;
@@ -139,7 +159,7 @@ void openhmd_describe(ovrHmdDesc* d, const lens_model& lens, bool positional)
     d->HmdCaps = ovrHmdCap_ExtendDesktop;  // OpenHMD leaves the display to the desktop
     d->TrackingCaps = ovrTrackingCap_Orientation | (positional ? ovrTrackingCap_Position : 0);
     d->DistortionCaps = ovrDistortionCap_TimeWarp | ovrDistortionCap_Overdrive;
-    vhmd_describe_panel(d, lens);
+    panel_describe(d, lens);
     d->DisplayDeviceName = "";
     d->DisplayId = -1;
 }

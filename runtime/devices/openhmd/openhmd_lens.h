@@ -20,11 +20,11 @@ struct openhmd_figures {
 
 // Which figures could not be used and were replaced.
 enum {
-    openhmd_bad_resolution = 1,  // the whole virtual panel is used instead
+    openhmd_bad_resolution = 1,  // a 1920 by 1080 panel with all the replacements below
     openhmd_bad_geometry = 2,    // lens centres in the middle of each eye's half
     openhmd_bad_distortion = 4,  // no distortion (scale 1)
     openhmd_bad_aberration = 8,  // the same factor for every channel
-    openhmd_bad_fov = 16,        // the virtual lens's tangent per unit
+    openhmd_bad_fov = 16,        // a common headset's tangent per unit (about 94 by 105 degrees)
 };
 
 // The lens the figures describe; `replaced`, when not null, receives the openhmd_bad_* bits.

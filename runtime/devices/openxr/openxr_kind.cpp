@@ -1,29 +1,13 @@
 // The OpenXR kind of HMD: the device layer's table over the OpenXR device. The OpenXR compositor
 // owns the frame loop, so this kind brings its own frame begin, eye poses, frame end and recentring.
-#include "device.h"
+#include "openxr_kind.h"
+
 #include "hmd_record.h"
 #include "openxr_device.h"
+#include "panel.h"
 
 static openxr_hmd& device_of(hmd_record& h) { return *static_cast<openxr_hmd*>(h.device); }
-
-// No lens to describe: the compositor distorts. The common texture size is the tangents times the
-// lens's pixels per tangent, so one of half the recommended width makes the descriptor's
-// provisional field of view (1 to either side) give the recommended size.
-static lens_model flat_lens(ovrSizei eye)
-{
-    lens_model m = {};
-    m.k[0] = 1;
-    m.chroma[0] = m.chroma[1] = m.chroma[2] = 1;
-    m.unit_px = (float)eye.w / 2;
-    m.tan_per_unit = 1;
-    for (int e = 0; e < 2; e++) {
-        m.center_px[e][0] = (float)eye.w / 2;
-        m.center_px[e][1] = (float)eye.h / 2;
-    }
-    m.eye_px[0] = eye.w;
-    m.eye_px[1] = eye.h;
-    return m;
-}
+static const openxr_hmd& device_of(const hmd_record& h) { return *static_cast<const openxr_hmd*>(h.device); }
 
 static bool oxr_open(hmd_record& h, int index)
 {
@@ -32,7 +16,6 @@ static bool oxr_open(hmd_record& h, int index)
     if (!d)
         return false;
     h.device = d;
-    h.lens = flat_lens(openxr_recommended_size(*d));
     h.refresh_hz = 90;  // the runtime's own pacing rules; this only seeds the common timing
     return true;
 }
@@ -75,6 +58,23 @@ static void oxr_end_frame(hmd_record& h, const ovrPosef pose[2], const ovrTextur
 
 static void oxr_recenter(hmd_record& h) { openxr_recenter(device_of(h)); }
 
+// No lens: the compositor distorts. Half the recommended image width per unit of tangent makes the
+// descriptor's provisional field of view (1 to either side) give the recommended size.
+static double pixels_per_tan(const openxr_hmd& d) { return openxr_recommended_size(d).w / 2.0; }
+
+static ovrSizei oxr_fov_texture_size(const hmd_record& h, ovrFovPort fov, float density)
+{
+    return fov_texture_size(pixels_per_tan(device_of(h)), fov, density);
+}
+
+// The mirror in the desktop window shows the recommended eye images side by side.
+static ovrEyeRenderDesc oxr_eye_desc(const hmd_record& h, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)
+{
+    const openxr_hmd& d = device_of(h);
+    return eye_render_desc(openxr_recommended_size(d), pixels_per_tan(d), eye, fov, back_buffer, ipd);
+}
+
 const device_kind openxr_device = {
     "openxr", oxr_open, oxr_close, nullptr, oxr_configure, oxr_begin_frame, oxr_eye_pose, oxr_end_frame, oxr_recenter,
+    oxr_fov_texture_size, oxr_eye_desc,
 };

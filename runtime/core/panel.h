@@ -1,0 +1,37 @@
+// What follows from a panel and its lenses, for every kind of HMD: the fields of view, the
+// descriptor's panel fields, the texture size for a field of view and the eye render descriptors.
+#ifndef VIREO_RUNTIME_PANEL_H
+#define VIREO_RUNTIME_PANEL_H
+
+#include "lens.h"
+#include "ovr.h"
+
+// Largest recommended texture side: keeps absurd fields of view or densities within int and GL.
+static const int max_texture_side = 16384;
+
+// The tangents that the panel of `eye` shows through its lens in the green channel: at the middle
+// of each edge of the eye's half (the default field of view), or at its corners (the largest).
+ovrFovPort panel_fov(const lens_model& m, int eye, bool corners);
+
+// Display pixels per unit of view tangent at the lens centre (green channel), on the panel.
+double panel_pixels_per_tan(const lens_model& m);
+
+// The descriptor's fields that follow from a panel and its lenses: both eyes' default and largest
+// fields of view, the eye order (left, then right) and the panel's resolution.
+void panel_describe(ovrHmdDesc* d, const lens_model& m);
+
+// Every tangent of the field of view finite and not negative.
+bool fov_tangents_valid(const ovrFovPort& f);
+
+// The texture size that gives `density` render-target pixels per display pixel at the centre of a
+// panel of `pixels_per_tan` for a field of view; 0 by 0 for a negative or non-finite tangent or
+// density, or a density of 0.
+ovrSizei fov_texture_size(double pixels_per_tan, ovrFovPort fov, float density);
+
+// The render descriptor of an eye for a back buffer over which a panel of eye halves `eye_px` is
+// stretched: its half of the back buffer, pixels per tangent there, and the view offset of half
+// the interpupillary distance (+x for the left eye).
+ovrEyeRenderDesc eye_render_desc(ovrSizei eye_px, double pixels_per_tan, int eye, ovrFovPort fov,
+                                 ovrSizei back_buffer, float ipd);
+
+#endif

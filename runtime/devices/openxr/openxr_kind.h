@@ -1,0 +1,9 @@
+// Headsets behind an OpenXR runtime, when the OpenXR loader is installed, as a kind of HMD.
+#ifndef VIREO_RUNTIME_OPENXR_KIND_H
+#define VIREO_RUNTIME_OPENXR_KIND_H
+
+#include "device.h"
+
+extern const device_kind openxr_device;
+
+#endif
