@@ -3,9 +3,12 @@
 
 #include <SDL.h>
 
-// Process-wide: every HMD of the runtime, and the program, see one time.
-static bool stepped;
-static double stepped_now;
+#include <atomic>
+
+// Process-wide: every HMD of the runtime, and the program, see one time. Atomic, as the
+// asynchronous frame end reads the clock on a thread of its own while the program steps it.
+static std::atomic<bool> stepped;
+static std::atomic<double> stepped_now;
 
 double runtime_clock()
 {
@@ -20,7 +23,7 @@ void clock_step(double dt)
         stepped_now = runtime_clock();
         stepped = true;
     }
-    stepped_now += dt;
+    stepped_now = stepped_now + dt;
 }
 
 bool clock_stepped() { return stepped; }

@@ -78,8 +78,15 @@ static SDL_Surface* render_text(TTF_Font* big, TTF_Font* small)
     return s;
 }
 
+std::mutex& font_library_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 SDL_Surface* hsw_render(const char* font_path)
 {
+    std::lock_guard<std::mutex> hold(font_library_lock());
     // SDL2_ttf counts its initialisations, so this pairs with the TTF_Quit below whoever else uses it.
     if (TTF_Init() < 0) {
         fprintf(stderr, "vireo runtime: cannot start the font library (%s); the warning panel has no text\n",

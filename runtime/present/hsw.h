@@ -5,12 +5,19 @@
 
 #include <SDL.h>
 
+#include <mutex>
+
 // The font the warning is set in (Debian's fonts-dejavu-core).
 #define HSW_FONT_PATH "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 // The panel's colours (red, green, blue), also read by tests that look for the panel on screen.
 extern const SDL_Color hsw_background;  // written here, read by distortion.cpp and tests
 extern const SDL_Color hsw_border;      // written here, read by tests
+
+// Held while SDL2_ttf is in use: its library and its count of initialisations are the process's,
+// and the warning is set on the asynchronous frame end's thread while the overlay is set on the
+// program's.
+std::mutex& font_library_lock();
 
 // Renders the opaque panel (background, border, the warning text) into a new 32-bit ARGB surface
 // that the caller frees. When the font cannot be opened it writes one line on standard error and
