@@ -3,14 +3,17 @@
 // foreign handle is harmless.
 #include <GL/glew.h>
 #include <SDL.h>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "async_end.h"
 #include "clock.h"
 #include "device.h"
 #include "distortion.h"
@@ -37,6 +40,9 @@ struct live_hmd {
     hud_state hud;                  // the frame-timing overlay (VIREO_HUD)
     unsigned int distortion_caps;   // as last configured
     bool configured;                // ovrHmd_ConfigureRendering succeeded
+    bool async;                     // VIREO_ASYNC: the common renderer presents on a thread of its own
+    async_end end;                  // that thread
+    std::mutex head_lock;           // the head tracker, read for time warp on that thread too
 };
 
 // Process-wide, as the handles the program holds are checked against them.
@@ -60,6 +66,7 @@ static ovrBool rt_initialize(const ovrInitParams*)
 static void destroy_record(live_hmd* h)
 {
     live.erase(std::remove(live.begin(), live.end(), h), live.end());
+    async_end_stop(h->end);
     distortion_shutdown(h->distortion);
     hud_free(h->hud);
     if (h->r.kind && h->r.kind->close)
@@ -81,6 +88,35 @@ static hsw_state hsw_start(const hmd_settings& s, double now)
     return hsw_state{true, now, now + least};
 }
 
+// How the runtime's lines name an HMD: a real headset by its product name.
+static const char* hmd_name(const hmd_record& h)
+{
+    return h.kind == &virtual_device || !h.desc.ProductName ? "virtual HMD" : h.desc.ProductName;
+}
+
+// The time warp of the asynchronous frame end, read on its thread when the lens pass starts: for the
+// time the frame will be shown, or now when that has passed.
+static bool async_warp(void* user, const ovrPosef rendered[2], double pose_time, ovrQuatf warp[2])
+{
+    live_hmd* h = (live_hmd*)user;
+    std::lock_guard<std::mutex> hold(h->head_lock);
+    return tracker_timewarp_at(h->head, rendered, fmax(pose_time, runtime_clock()), warp);
+}
+
+// VIREO_ASYNC applies where the common renderer presents; a kind that ends frames itself (OpenXR,
+// whose compositor presents) says so once.
+static void start_async_end(live_hmd* h)
+{
+    hmd_record& r = h->r;
+    if (r.kind->end_frame && r.settings.value[setting_async].set)
+        fprintf(stderr, "%s: VIREO_ASYNC does nothing here: the headset's own compositor ends the frames\n",
+                hmd_name(r));
+    h->async = !r.kind->end_frame && setting_on(r.settings, setting_async);
+    h->end.renderer = &h->distortion;
+    h->end.warp = async_warp;
+    h->end.warp_user = h;
+}
+
 // What every HMD starts with, whatever its kind, once the kind has opened it.
 static ovrHmd start_record(live_hmd* h)
 {
@@ -93,6 +129,7 @@ static ovrHmd start_record(live_hmd* h)
     r.hsw = hsw_start(r.settings, now);
     r.frame = frame_start(now, r.refresh_hz, setting_on(r.settings, setting_unpaced));
     h->hud.on = setting_on(r.settings, setting_hud);
+    start_async_end(h);
     tracker_start(h->head, r, now);
     live.push_back(h);
     return &r.desc;
@@ -142,10 +179,12 @@ static ovrBool rt_configure_tracking(ovrHmd hmd, unsigned int, unsigned int) { r
 static void rt_recenter_pose(ovrHmd hmd)
 {
     live_hmd* h = record_of(hmd);
-    if (h && h->r.kind->recenter)
+    if (h && h->r.kind->recenter) {
         h->r.kind->recenter(h->r);
-    else if (h)
+    } else if (h) {
+        std::lock_guard<std::mutex> hold(h->head_lock);
         tracker_recenter(h->head);
+    }
 }
 
 // The extended-desktop bit describes the display and stays as it is; the rest is the program's.
@@ -163,12 +202,6 @@ static ovrSizei rt_get_fov_texture_size(ovrHmd hmd, ovrEyeType eye, ovrFovPort f
     if (h->r.kind->fov_texture_size)
         return h->r.kind->fov_texture_size(h->r, fov, density);
     return fov_texture_size(panel_pixels_per_tan(h->r.lens), fov, density);
-}
-
-// How the runtime's lines name an HMD: a real headset by its product name.
-static const char* hmd_name(const hmd_record& h)
-{
-    return h.kind == &virtual_device || !h.desc.ProductName ? "virtual HMD" : h.desc.ProductName;
 }
 
 static ovrEyeRenderDesc eye_desc(const hmd_record& r, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)
@@ -206,6 +239,8 @@ static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg,
         return ovrFalse;
     }
     ovrSizei back_buffer = cfg->Header.BackBufferSize;
+    // The renderer is configured anew with its objects in the program's context.
+    async_end_stop(h->end);
     h->configured = configure_presenting(h, back_buffer, caps, fov);
     if (!h->configured)
         return ovrFalse;
@@ -227,6 +262,8 @@ static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
         return ovrFrameTiming{};
     if (h->r.kind->begin_frame)
         return h->r.kind->begin_frame(h->r, runtime_clock());
+    // The program draws into the eye images from here on: not before the last frame's lens pass read them.
+    async_end_frame_begins(h->end);
     ovrFrameTiming t = frame_begin(h->r.frame, runtime_clock());
     if (h->hud.on)
         hud_frame_began(h->hud, runtime_clock());
@@ -240,6 +277,7 @@ static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType eye)
         return ovrPosef{{0, 0, 0, 1}, {0, 0, 0}};
     if (h->r.kind->eye_pose)
         return h->r.kind->eye_pose(h->r, eye == ovrEye_Right ? 1 : 0);
+    std::lock_guard<std::mutex> hold(h->head_lock);
     return tracker_pose(h->head, frame_pose_time(h->r.frame, runtime_clock()));
 }
 
@@ -249,17 +287,63 @@ static bool presentable(const ovrTexture* tex)
            render_api_number(tex[1].Header.API) == ovrRenderAPI_OpenGL;
 }
 
-static void present(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
+static bool timewarped(const live_hmd* h, const ovrPosef* pose)
 {
-    ovrQuatf warp[2];
-    bool warped = pose && (h->distortion_caps & ovrDistortionCap_TimeWarp) && tracker_timewarp(h->head, pose, warp);
+    return pose && (h->distortion_caps & ovrDistortionCap_TimeWarp);
+}
+
+// The time warp as the frame end takes it, for the time of the last pose asked for or now.
+static bool warp_now(live_hmd* h, const ovrPosef* pose, ovrQuatf warp[2])
+{
+    std::lock_guard<std::mutex> hold(h->head_lock);
+    return tracker_timewarp(h->head, pose, warp);
+}
+
+// A new overlay image to the renderer, while nothing else draws with it.
+static void take_overlay(live_hmd* h)
+{
     if (h->hud.changed) {
         distortion_set_overlay(h->distortion, h->hud.image);
         h->hud.changed = false;
     }
+}
+
+static void present(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
+{
+    ovrQuatf warp[2];
+    bool warped = timewarped(h, pose) && warp_now(h, pose, warp);
+    take_overlay(h);
     distortion_present(h->distortion, tex, warped ? warp : nullptr, h->r.hsw.shown);
     if (SDL_Window* win = SDL_GL_GetCurrentWindow())
         SDL_GL_SwapWindow(win);
+}
+
+// The asynchronous frame end: the frame handed to its thread once that has swapped the frame
+// before. The thread takes the time warp when its lens pass starts; on a stepped clock that moment
+// has no time of its own, so the warp is the frame end's, as the synchronous end takes it.
+static void hand_over(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
+{
+    async_times t = async_end_wait_idle(h->end);
+    if (t.valid && h->hud.on)
+        hud_frame_shares(h->hud, t.began, t.program_done, t.swapped);
+    take_overlay(h);
+    async_job job = {};
+    job.tex[0] = tex[0], job.tex[1] = tex[1];
+    if (timewarped(h, pose)) {
+        job.pose[0] = pose[0], job.pose[1] = pose[1];
+        if (clock_stepped()) {
+            job.warped = warp_now(h, pose, job.warp);
+        } else {
+            std::lock_guard<std::mutex> hold(h->head_lock);
+            job.warp_at_start = true;
+            job.pose_time = h->head.last_pose_time;
+        }
+    }
+    job.show_warning = h->r.hsw.shown;
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &job.drawable.w, &job.drawable.h);
+    job.timed = h->hud.on;
+    job.began = h->hud.began;
+    async_end_hand(h->end, job);
 }
 
 // With the overlay on, the program's OpenGL work is finished before the frame end is timed, so that
@@ -297,11 +381,16 @@ static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex
             clock_step(step);
         return;
     }
-    hud_end_begins(h->hud);
-    if (frame_end(r.frame) && h->configured && presentable(tex))
-        present(h, pose, tex);
-    if (h->hud.on)
-        hud_frame_end_done(h->hud, runtime_clock());
+    bool shown = frame_end(r.frame) && h->configured && presentable(tex);
+    if (shown && h->async && async_end_ready(h->end)) {
+        hand_over(h, pose, tex);
+    } else {
+        hud_end_begins(h->hud);
+        if (shown)
+            present(h, pose, tex);
+        if (h->hud.on)
+            hud_frame_end_done(h->hud, runtime_clock());
+    }
     if (stepping)
         clock_step(step);
     pace(r.frame);

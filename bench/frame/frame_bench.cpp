@@ -5,6 +5,9 @@
 // (lens_floor.h) over the same eye images, so that the runtime's pass is seen against it in the
 // same run. Warning shown and dismissed, in interleaved rounds (the HMD is opened
 // anew for each round, so that its warning shows again), on whatever OpenGL the display gives.
+// Then, in the same rounds, the whole frame with the synchronous and the asynchronous frame end
+// (VIREO_ASYNC off and on), frames as the program runs them, the two in alternating order. The
+// staged frames end synchronously, as their stages are timed on the program's thread.
 //
 //   frame_bench [--rounds R] [--frames N] [--threads T] [--head SOURCE]
 //
@@ -213,14 +216,14 @@ void staged_frame_into(samples& s)
 }
 
 // Frames back to back as the program's loop runs them: the time from one frame's end to the next's.
-void plain_frames_into(samples& s, int n)
+void plain_frames_into(std::vector<double>& v, int n)
 {
     glFinish();
     clock_type::time_point t0 = clock_type::now();
     for (int i = 0; i < n; i++) {
         render();
         clock_type::time_point t1 = clock_type::now();
-        s.v[plain_frame].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        v.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         t0 = t1;
     }
 }
@@ -235,8 +238,38 @@ void round_into(samples& s, int frames)
         int n = std::min(5, frames - done);
         for (int i = 0; i < n; i++)
             staged_frame_into(s);
-        plain_frames_into(s, n);
+        plain_frames_into(s.v[plain_frame], n);
     }
+}
+
+// The whole frame with each frame end, [VIREO_ASYNC off, on][warning dismissed, shown].
+struct frame_end_modes {
+    std::vector<double> frame[2][2];
+};
+
+// The HMD opened anew with the frame end asked for.
+bool reopen_with_frame_end(bool async)
+{
+    setenv("VIREO_ASYNC", async ? "on" : "off", 1);
+    return reopen_hmd();
+}
+
+// One round of each frame end, the warning shown and then dismissed, a few frames to settle first
+// (the first of an asynchronous end starts its thread and makes its objects).
+bool modes_round_into(frame_end_modes& m, int frames, bool async_first)
+{
+    for (bool async : {async_first, !async_first}) {
+        if (!reopen_with_frame_end(async))
+            return false;
+        for (int kind : {1, 0}) {
+            if (kind == 0)
+                ovrHmd_DismissHSWDisplay(hmd);
+            for (int i = 0; i < 3; i++)
+                render();
+            plain_frames_into(m.frame[async][kind], frames);
+        }
+    }
+    return reopen_with_frame_end(false);
 }
 
 struct stats {
@@ -291,7 +324,36 @@ void print_table(const samples kinds[2], const options& o)
     print_rows(kinds, true, staged_frame + 1);
 }
 
-void print_summary(const samples kinds[2])
+const double refresh_ms = 1000.0 / 75;
+
+void print_modes(const frame_end_modes& m)
+{
+    printf("\nwhole frame, unpaced as run, by frame end (milliseconds, median [p10 p90]; and the median and 90th "
+           "percentile over a 75 Hz refresh, %.2f ms)\n\n", refresh_ms);
+    printf("%-36s %-38s %-38s\n", "", "warning dismissed", "warning shown");
+    const char* const names[2] = {"synchronous (VIREO_ASYNC=off)", "asynchronous (VIREO_ASYNC=on)"};
+    for (int async = 0; async < 2; async++) {
+        printf("%-36s", names[async]);
+        for (int kind = 0; kind < 2; kind++) {
+            stats st = stats_of(m.frame[async][kind]);
+            char cell[96];
+            snprintf(cell, sizeof cell, "%7.2f [%.2f %.2f] %.2fx %.2fx", st.median, st.p10, st.p90,
+                     st.median / refresh_ms, st.p90 / refresh_ms);
+            printf(" %-38s", cell);
+        }
+        printf("\n");
+    }
+    printf("%-36s", "asynchronous / synchronous");
+    for (int kind = 0; kind < 2; kind++) {
+        stats on = stats_of(m.frame[1][kind]), off = stats_of(m.frame[0][kind]);
+        char cell[96];
+        snprintf(cell, sizeof cell, "%6.3fx median, %.3fx p90", on.median / off.median, on.p90 / off.p90);
+        printf(" %-38s", cell);
+    }
+    printf("\n");
+}
+
+void print_summary(const samples kinds[2], const frame_end_modes& m)
 {
     stats frame[2], ratio_of[2], dist[2], floor_of[2];
     for (int k = 0; k < 2; k++) {
@@ -308,6 +370,9 @@ void print_summary(const samples kinds[2])
            "%.2fx of the program's pass (exact lens floor + swap %.2fx), warning %+.1f %%\n",
            t && *t ? t : "default", frame[0].median, frame[1].median, ratio_of[0].median, ratio_of[1].median,
            floor_of[0].median, warning_pct);
+    stats on = stats_of(m.frame[1][0]), off = stats_of(m.frame[0][0]);
+    printf("frame end: asynchronous %.2f ms (p90 %.2f), synchronous %.2f ms (p90 %.2f), warning dismissed: %+.1f %%\n",
+           on.median, on.p90, off.median, off.p90, 100 * (on.median / off.median - 1));
 }
 
 }  // namespace
@@ -323,6 +388,7 @@ int main(int argc, char** argv)
         setenv("LP_NUM_THREADS", o.threads, 1);
     if (o.head)
         setenv("VIREO_HEAD", o.head, 1);
+    setenv("VIREO_ASYNC", "off", 1);
     if (!bench_program_start()) {
         fprintf(stderr, "frame_bench: no display or OpenGL (%s)\n", SDL_GetError());
         return 1;
@@ -330,6 +396,7 @@ int main(int argc, char** argv)
     if (!find_lens_of() || !lens_floor_start())
         return 1;
     samples kinds[2];  // 0: warning dismissed, 1: shown
+    frame_end_modes modes;
     for (int r = 0; r < o.rounds; r++) {
         if (r > 0 && !reopen_hmd()) {
             fputs("frame_bench: the virtual HMD could not be opened again\n", stderr);
@@ -338,9 +405,14 @@ int main(int argc, char** argv)
         round_into(kinds[1], o.frames);
         ovrHmd_DismissHSWDisplay(hmd);
         round_into(kinds[0], o.frames);
+        if (!modes_round_into(modes, o.frames, r % 2 == 1)) {
+            fputs("frame_bench: the virtual HMD could not be opened again\n", stderr);
+            return 1;
+        }
     }
     print_table(kinds, o);
-    print_summary(kinds);
+    print_modes(modes);
+    print_summary(kinds, modes);
     lens_floor_stop();
     clean();
     SDL_Quit();

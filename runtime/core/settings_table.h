@@ -24,6 +24,7 @@ SETTING(mouse_speed, "VIREO_MOUSE_SPEED", number, "a plausible mouse turn", 0.01
 SETTING(distortion, "VIREO_DISTORTION", on_off, "a distortion setting", 0, 0, "on or off", "on", hmd_creation)
 SETTING(clock_step, "VIREO_CLOCK_STEP", number, "a plausible clock step", 0.0001, 1, "seconds", "real time",
         hmd_creation)
+SETTING(async, "VIREO_ASYNC", on_off, "a frame end setting", 0, 0, "on or off", "off", hmd_creation)
 SETTING(hud, "VIREO_HUD", flag, "a switch", 0, 0, "0 or 1", "0", hmd_creation)
 SETTING(devices, "VIREO_DEVICES", device_list, "a device kind", 0, 0, "device kinds", "every kind", hmd_creation)
 SETTING(openhmd_library, "VIREO_OPENHMD_LIBRARY", path, "an absolute path", 0, 0, "absolute path",

@@ -34,11 +34,14 @@ bool distortion_configure(distortion_state& s, const distortion_config& cfg)
     return true;
 }
 
-// Where the back buffer shows this frame, from the current window's drawable size.
-static void place_in_window(distortion_state& s)
+// Where the back buffer shows this frame, from the window's drawable size (the current window's
+// when not given).
+static void place_in_window(distortion_state& s, const ovrSizei* drawable)
 {
     ovrSizei now = {0, 0};
-    if (SDL_Window* win = SDL_GL_GetCurrentWindow())
+    if (drawable)
+        now = *drawable;
+    else if (SDL_Window* win = SDL_GL_GetCurrentWindow())
         SDL_GL_GetDrawableSize(win, &now.w, &now.h);
     if (s.drawable_at_first.w == 0 && s.drawable_at_first.h == 0)
         s.drawable_at_first = now;
@@ -84,7 +87,7 @@ static void prepare_overlay(distortion_state& s)
 }
 
 void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
-                        bool show_warning)
+                        bool show_warning, const ovrSizei* drawable)
 {
     if (!s.configured || !eye_texture)
         return;
@@ -106,7 +109,7 @@ void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], co
     if (s.gl.with_panel.id)
         prepare_overlay(s);
     if (s.gl.copy_fbo) {
-        place_in_window(s);
+        place_in_window(s, drawable);
         gl_state_set_for_pass(s.config.back_buffer);
         bool lens = s.gl.plain.id != 0;
         // The lens pass writes every pixel of each half it draws; black is cleared in only when a
@@ -137,6 +140,8 @@ void distortion_set_overlay(distortion_state& s, const SDL_Surface* image)
     for (int y = 0; y < o.h; y++)
         memcpy(&o.pixels[(size_t)y * o.w], (const Uint8*)image->pixels + (size_t)y * image->pitch, (size_t)o.w * 4);
 }
+
+void distortion_free_objects(distortion_state& s) { distortion_resources_free(s.gl); }
 
 void distortion_shutdown(distortion_state& s)
 {

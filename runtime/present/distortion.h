@@ -73,13 +73,18 @@ bool distortion_configure(distortion_state& s, const distortion_config& cfg);
 // when not null, holds per eye the rotation (as a unit quaternion, eye space) by which to turn its
 // view before looking it up in the image. The shader and the warning panel are made on the first
 // call; if the shader cannot be built, each eye's image is copied undistorted instead (so it is
-// when the configuration asks for that).
+// when the configuration asks for that). `drawable` is the window's drawable size (null: the
+// current window's), which a window resized from outside scales the back buffer into.
 void distortion_present(distortion_state& s, const ovrTexture eye_texture[2], const ovrQuatf* warp,
-                        bool show_warning);
+                        bool show_warning, const ovrSizei* drawable = nullptr);
 
 // Shows `image` (32-bit ARGB; copied) head-locked below the centre of each eye from the next
 // present on, its translucent pixels over the eye image; null takes the overlay down.
 void distortion_set_overlay(distortion_state& s, const SDL_Surface* image);
+
+// Deletes the renderer's OpenGL objects, with the context they were made in current, and keeps its
+// configuration: the next present makes them anew.
+void distortion_free_objects(distortion_state& s);
 
 // Forgets the configuration and the OpenGL objects of this renderer (deleting them if their context
 // is current, as it is when the program destroys its HMD before its window); the next present makes

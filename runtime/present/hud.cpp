@@ -15,10 +15,12 @@ void hud_frame_began(hud_state& h, double now) { h.began = now; }
 
 void hud_frame_end_began(hud_state& h, double now) { h.end_began = now; }
 
-void hud_frame_end_done(hud_state& h, double now)
+void hud_frame_end_done(hud_state& h, double now) { hud_frame_shares(h, h.began, h.end_began, now); }
+
+void hud_frame_shares(hud_state& h, double began, double program_done, double swapped)
 {
-    h.program_sum += h.end_began - h.began;
-    h.end_sum += now - h.end_began;
+    h.program_sum += program_done - began;
+    h.end_sum += swapped - program_done;
 }
 
 void hud_frame_returned(hud_state& h, double now, double refresh_hz)
@@ -58,6 +60,7 @@ void hud_text(const hud_state& h, char* out, int size)
 // The font is opened for each image, twice a second, so that the record holds none.
 SDL_Surface* hud_render(const char* text)
 {
+    std::lock_guard<std::mutex> hold(font_library_lock());
     if (TTF_Init() < 0)
         return nullptr;
     TTF_Font* font = TTF_OpenFont(HSW_FONT_PATH, font_px);

@@ -28,6 +28,10 @@ void hud_frame_end_began(hud_state& h, double now);
 void hud_frame_end_done(hud_state& h, double now);
 void hud_frame_returned(hud_state& h, double now, double refresh_hz);
 
+// The shares of a frame from its moments: begun, the program's work done, swapped. For a frame end
+// on a thread of its own, noted once the frame has been swapped.
+void hud_frame_shares(hud_state& h, double began, double program_done, double swapped);
+
 // The text of an interval: frames per second and milliseconds, as the overlay shows it.
 void hud_text(const hud_state& h, char* out, int size);
 

@@ -140,6 +140,23 @@ TEST(OpenXR, ProgramStartsOnTheHeadsetAndSubmitsTheLocatedViewsWithTheScene)
     standin_release(r);
 }
 
+// The asynchronous frame end is the common renderer's: on a headset whose compositor presents, the
+// setting changes nothing but says so, and the frames are submitted as ever.
+TEST(OpenXR, AsynchronousFrameEndIsLeftToTheCompositor)
+{
+    standin_run r;
+    ended e = run_with_keys(r, {"VIREO_ASYNC=on"}, {});
+    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.err, "Stand-in Headset: VIREO_ASYNC does nothing here: the headset's own compositor ends the "
+                     "frames\n");
+    EXPECT_EQ(e.validation, "");
+    size_t submitted = std::count_if(e.log.frames.begin(), e.log.frames.end(), [](const xr_frame& f) {
+        return f.space >= 0;
+    });
+    EXPECT_GE(submitted, 15u);
+    standin_release(r);
+}
+
 // The left or right half of a picture.
 image half_of(const image& im, int eye)
 {

@@ -87,12 +87,19 @@ void eye_textures(unsigned int name, int size, ovrGLTexture tex[2])
 }
 
 // The runtime loaded by the client layer from the build's run folder, on a stepped clock so no frame
-// end sleeps, with a hidden window whose OpenGL context stays current for the whole run. The window
-// is large enough for the frame-timing overlay's text; most tests present into its lower-left 64
-// by 64 pixels.
+// end sleeps, with a window whose OpenGL context stays current for the whole run: hidden under SDL's
+// offscreen driver, shown on an X display, where the asynchronous frame end presents (it presents
+// only into a shown window). The window is large enough for the frame-timing overlay's text; most
+// tests present into its lower-left 64 by 64 pixels.
+static Uint32 window_flags()
+{
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    return driver && strcmp(driver, "offscreen") == 0 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+}
+
 class runtime_environment : public gl_environment {
 public:
-    runtime_environment() : gl_environment(960, 540, SDL_WINDOW_HIDDEN, "runtime test") {}
+    runtime_environment() : gl_environment(960, 540, window_flags(), "runtime test") {}
     void SetUp() override
     {
         for (int i = 0; runtime_settings[i]; i++)

@@ -26,6 +26,8 @@ TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
         {"VIREO_DISTORTION", "Off", "VIREO_DISTORTION: \"Off\" is not a distortion setting (on or off)"},
         {"VIREO_DISTORTION", "0", "VIREO_DISTORTION: \"0\" is not a distortion setting (on or off)"},
         {"VIREO_DISTORTION", "no", "VIREO_DISTORTION: \"no\" is not a distortion setting (on or off)"},
+        {"VIREO_ASYNC", "1", "VIREO_ASYNC: \"1\" is not a frame end setting (on or off)"},
+        {"VIREO_ASYNC", "On", "VIREO_ASYNC: \"On\" is not a frame end setting (on or off)"},
         {"VIREO_CLOCK_STEP", "0", "VIREO_CLOCK_STEP: \"0\" is not a plausible clock step (0.0001 to 1 seconds)"},
         {"VIREO_CLOCK_STEP", "1/75", "VIREO_CLOCK_STEP: \"1/75\" is not a plausible clock step (0.0001 to 1 seconds)"},
         // What the value holds is shown, but nothing in it reaches the terminal as a control.
@@ -38,6 +40,8 @@ TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
         {"VIREO_DISTORTION", "on", nullptr},
         {"VIREO_DISTORTION", "off", nullptr},
         {"VIREO_DISTORTION", "", nullptr},
+        {"VIREO_ASYNC", "on", nullptr},
+        {"VIREO_ASYNC", "off", nullptr},
         {"VIREO_CLOCK_STEP", "0.0133", nullptr},
     };
     for (auto& k : cases) {

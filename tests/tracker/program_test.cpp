@@ -33,7 +33,7 @@ struct program {
     std::string window;
     std::string shots;  // the probe's folder
 
-    program(const char* head, const std::string& frames)
+    program(const char* head, const std::string& frames, const std::vector<std::string>& settings = {})
     {
         shots = make_temp_dir();
         // Added to what the test run preloads already (the sanitizer build keeps libraries mapped).
@@ -46,6 +46,7 @@ struct program {
         setup.env = {std::string("VIREO_HEAD=") + head, std::string("VIREO_CLOCK_STEP=") + clock_step,
                      "VIREO_SHOTS_DIR=" + shots, "VIREO_SHOTS_FRAMES=" + frames, "VIREO_SHOTS_KEY=r",
                      "LD_PRELOAD=" + preload};
+        setup.env.insert(setup.env.end(), settings.begin(), settings.end());
         if (!shots.empty() && child_start(proc, setup))
             window = find_window("^Vireo$", 20);
     }
@@ -193,6 +194,28 @@ TEST(ProgramHead, ScriptedViewMovesAndTheFrameAfterRecentringLooksStraightAhead)
 
     std::string err = scripted.err();
     EXPECT_EQ(err.find("VIREO_"), std::string::npos) << err;
+}
+
+// The asynchronous frame end shows the frames the synchronous one shows: the same pictures, pixel
+// for pixel, of a run that repeats frame for frame, the head turning and the warning over it. (Not
+// the first frame: the program grows its window to the panel's size just before it, and how much
+// of the frame that one fills depends on how soon the X server has done so.)
+TEST(ProgramHead, AsynchronousFrameEndShowsTheSynchronousEndsFrames)
+{
+    const unsigned long shots[] = {2, 3, 11, 41};
+    std::vector<image> frames[2];
+    for (int async = 0; async < 2; async++) {
+        program p("scripted", "2,3,11,41", {std::string("VIREO_ASYNC=") + (async ? "on" : "off")});
+        ASSERT_FALSE(p.window.empty()) << "no window titled Vireo appeared";
+        for (unsigned long n : shots) {
+            frames[async].push_back(p.frame(n));
+            ASSERT_EQ(frames[async].back().w, 1920) << "no picture of frame " << n;
+        }
+        EXPECT_EQ(p.quit(), 0);
+        EXPECT_EQ(p.err(), "Error could not create device..\n");
+    }
+    for (size_t i = 0; i < frames[0].size(); i++)
+        EXPECT_TRUE(frames[0][i].rgb == frames[1][i].rgb) << "frame " << shots[i] << " differs";
 }
 
 }  // namespace
