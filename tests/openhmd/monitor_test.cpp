@@ -1,8 +1,8 @@
 // The built program with the stand-in headset on an X server with two monitors (with_two_monitors:
 // the desk's 1920x1080 at the left, the headset's 2160x1200 to its right): the frame covers the
 // headset's monitor at its full size, both eyes through the lens with black corners, and leaves the
-// desk's monitor alone; VIREO_OPENHMD_DISPLAY names the monitor, and a name no display has keeps
-// the frame in the program's window on the desk.
+// desk's monitor alone, with either frame end; VIREO_OPENHMD_DISPLAY names the monitor, and a name
+// no display has keeps the frame in the program's window on the desk.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,12 +40,14 @@ struct placement_case {
     const char* display;  // VIREO_OPENHMD_DISPLAY, or null
     bool on_headset;
     std::string err;
+    bool async = false;  // VIREO_ASYNC=on
 };
 
 TEST(OpenhmdMonitor, FrameFillsTheHeadsetsMonitor)
 {
     const placement_case cases[] = {
         {"found by its size", nullptr, true, ""},
+        {"found by its size, the frame ended on a thread of its own", nullptr, true, "", true},
         {"named by its output", "DUMMY1", true, ""},
         {"a name no display has", "HDMI-9", false,
          "OpenHMD: no display is \"HDMI-9\" (the displays: 0 DUMMY0 1920x1080, 1 DUMMY1 2160x1200); the headset's "
@@ -55,6 +57,8 @@ TEST(OpenhmdMonitor, FrameFillsTheHeadsetsMonitor)
         std::vector<std::string> env = {"VIREO_OPENHMD_LIBRARY=" VIREO_TEST_BIN "/openhmd_standin/libopenhmd.so.0"};
         if (c.display)
             env.push_back(std::string("VIREO_OPENHMD_DISPLAY=") + c.display);
+        if (c.async)
+            env.push_back("VIREO_ASYNC=on");
         child program;
         ASSERT_TRUE(child_start(program, vireo_setup(env)));
         std::string win = find_window("^Vireo$");
