@@ -169,13 +169,13 @@ bool find_lens_of()
 // One row of samples per measured quantity.
 enum row {
     ramp, scene, distortion, swap, rest, program_pass, frame_end, ratio, staged_frame, plain_frame, lens_floor,
-    floor_ratio, row_count
+    pass_over_floor, floor_ratio, row_count
 };
 const char* const row_names[row_count] = {
     "texture ramp + upload (program)", "clear + scene, both eyes (program)", "distortion pass (runtime)",
     "buffer swap (runtime)", "rest of the frame end (runtime)", "program's stereo pass", "runtime's frame end",
     "frame end / program's pass", "whole frame, stage by stage", "whole frame, unpaced as run",
-    "exact lens floor (minimal pass)", "(floor + swap) / program's pass",
+    "exact lens floor (minimal pass)", "distortion pass / exact floor", "(floor + swap) / program's pass",
 };
 
 struct samples {
@@ -210,8 +210,13 @@ void staged_frame_into(samples& s)
     stages_into(s.v, marks.at, total);
     stages_into(s.cpu, marks.cpu, cpu_total);
     const lens_model& lens = *static_cast<const lens_model*>(lens_of(hmd));
+    double cpu_before = process_cpu_ms();
     double floor_ms = lens_floor_draw(lens, fb_ovr_tex, hmd->DefaultEyeFov, win_width, win_height);
+    double floor_cpu = process_cpu_ms() - cpu_before;
     s.v[lens_floor].push_back(floor_ms);
+    s.cpu[lens_floor].push_back(floor_cpu);
+    s.v[pass_over_floor].push_back(s.v[distortion].back() / floor_ms);
+    s.cpu[pass_over_floor].push_back(s.cpu[distortion].back() / floor_cpu);
     s.v[floor_ratio].push_back((floor_ms + s.v[swap].back()) / s.v[program_pass].back());
 }
 
@@ -294,15 +299,19 @@ std::string thread_note()
     return "llvmpipe's default threads on " + std::to_string(cores) + " cores";
 }
 
-void print_rows(const samples kinds[2], bool cpu, int rows)
+void print_rows(const samples kinds[2], bool cpu)
 {
     printf("%-36s %-24s %-24s\n", "", "warning dismissed", "warning shown");
-    for (int r = 0; r < rows; r++) {
+    for (int r = 0; r < row_count; r++) {
+        // Processor time is taken for the staged frame's rows and the exact floor.
+        if (cpu && kinds[0].cpu[r].empty())
+            continue;
         printf("%-36s", row_names[r]);
         for (int k = 0; k < 2; k++) {
             stats st = stats_of(cpu ? kinds[k].cpu[r] : kinds[k].v[r]);
             char cell[64];
-            snprintf(cell, sizeof cell, r == ratio || r == floor_ratio ? "%6.2fx [%.2f %.2f]" : "%7.2f [%.2f %.2f]", st.median, st.p10,
+            bool is_ratio = r == ratio || r == floor_ratio || r == pass_over_floor;
+            snprintf(cell, sizeof cell, is_ratio ? "%6.3fx [%.3f %.3f]" : "%7.2f [%.2f %.2f]", st.median, st.p10,
                      st.p90);
             printf(" %-24s", cell);
         }
@@ -319,9 +328,9 @@ void print_table(const samples kinds[2], const options& o)
     printf("window %dx%d, eye images %dx%d in a %dx%d texture; %d rounds of %d frames per kind\n", win_width,
            win_height, fb_width, fb_height, fb_tex_width, fb_tex_height, o.rounds, o.frames);
     printf("milliseconds, median [p10 p90]; stages end in glFinish\n\n");
-    print_rows(kinds, false, row_count);
+    print_rows(kinds, false);
     printf("\nprocessor time of the whole process, every llvmpipe thread included (milliseconds)\n\n");
-    print_rows(kinds, true, staged_frame + 1);
+    print_rows(kinds, true);
 }
 
 const double refresh_ms = 1000.0 / 75;
@@ -370,6 +379,8 @@ void print_summary(const samples kinds[2], const frame_end_modes& m)
            "%.2fx of the program's pass (exact lens floor + swap %.2fx), warning %+.1f %%\n",
            t && *t ? t : "default", frame[0].median, frame[1].median, ratio_of[0].median, ratio_of[1].median,
            floor_of[0].median, warning_pct);
+    printf("lens pass: %.3fx of the exact floor (processor time %.3fx), warning dismissed\n",
+           stats_of(kinds[0].v[pass_over_floor]).median, stats_of(kinds[0].cpu[pass_over_floor]).median);
     stats on = stats_of(m.frame[1][0]), off = stats_of(m.frame[0][0]);
     printf("frame end: asynchronous %.2f ms (p90 %.2f), synchronous %.2f ms (p90 %.2f), warning dismissed: %+.1f %%\n",
            on.median, on.p90, off.median, off.p90, 100 * (on.median / off.median - 1));
