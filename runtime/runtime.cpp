@@ -323,6 +323,7 @@ static void present(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
 // has no time of its own, so the warp is the frame end's, as the synchronous end takes it.
 static void hand_over(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
 {
+    void* program_done = async_end_program_done();
     async_times t = async_end_wait_idle(h->end);
     if (t.valid && h->hud.on)
         hud_frame_shares(h->hud, t.began, t.program_done, t.swapped);
@@ -343,6 +344,7 @@ static void hand_over(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
     SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &job.drawable.w, &job.drawable.h);
     job.timed = h->hud.on;
     job.began = h->hud.began;
+    job.program_done = program_done;
     async_end_hand(h->end, job);
 }
 

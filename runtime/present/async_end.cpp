@@ -175,11 +175,17 @@ async_times async_end_wait_idle(async_end& a)
     return t;
 }
 
+void* async_end_program_done()
+{
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // Flushed, so that the fence is issued before another context waits on it, and so that the
+    // program's frame is drawn while the thread still shows the one before.
+    glFlush();
+    return fence;
+}
+
 void async_end_hand(async_end& a, async_job job)
 {
-    job.program_done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    // Flushed, so that the fence is issued before another context waits on it.
-    glFlush();
     {
         std::lock_guard<std::mutex> hold(a.lock);
         a.job = job;

@@ -78,10 +78,14 @@ struct async_end {
 // that cannot share with another current on the same window (EGL), or without OpenGL fences.
 bool async_end_ready(async_end& a);
 
-// Waits until the thread has swapped the previous frame; what it took, for the overlay.
+// Waits until the thread has swapped the previous frame; what it took, for the overlay. Called
+// after the program's frame is sent on, which the driver may then draw meanwhile.
 async_times async_end_wait_idle(async_end& a);
 
-// Sets the fence after the program's commands and hands the frame over; the thread must be idle.
+// Sets the fence after the program's commands (for async_job::program_done) and sends them on.
+void* async_end_program_done();
+
+// Hands the frame over; the thread must be idle.
 void async_end_hand(async_end& a, async_job job);
 
 // Called when a frame begins, with the program's context current: its OpenGL commands wait until
