@@ -70,6 +70,19 @@ inline void mat3_identity(float m[9])
         m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
 }
 
+// The rotation followed by the mapping of tangents to texture coordinates, as one 3x3 matrix
+// (column-major) in homogeneous form: for a view direction d, M d = (u * w, v * w, w), with
+// w = -(warp d).z, the depth ahead, and (u, v) the texture coordinates of the turned direction.
+inline void warp_to_texture(const float warp[9], const fov_uv& map, float m[9])
+{
+    for (int col = 0; col < 3; col++) {
+        const float* w = &warp[col * 3];
+        m[col * 3 + 0] = map.scale[0] * w[0] - map.offset[0] * w[2];
+        m[col * 3 + 1] = map.scale[1] * w[1] - map.offset[1] * w[2];
+        m[col * 3 + 2] = -w[2];
+    }
+}
+
 // Turns a view tangent by a rotation (column-major 3x3) and projects it back onto the image plane
 // z = -1. False when the turned direction no longer points forward, so no image can be there.
 inline bool warp_tangent(const float m[9], ovrVector2f t, ovrVector2f* out)

@@ -147,6 +147,9 @@ static void set_eye_uniforms(const distortion_state& s, const pass_program& p, i
     else
         mat3_identity(r);
     glUniformMatrix3fv(p.warp, 1, GL_FALSE, r);
+    float to_tex[9];
+    warp_to_texture(r, map, to_tex);
+    glUniformMatrix3fv(p.warp_to_tex, 1, GL_FALSE, to_tex);
     glUniform4f(p.panel_rect, panel_rect[0], panel_rect[1], panel_rect[2], panel_rect[3]);
     glUniform1i(p.eye_image, 0);
     glUniform1i(p.panel, 1);

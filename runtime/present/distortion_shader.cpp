@@ -87,6 +87,7 @@ pass_program distortion_build_pass(pass_kind kind, const char* fallback)
     p.k = at("k");
     p.chroma = at("chroma");
     p.warp = at("warp");
+    p.warp_to_tex = at("warp_to_tex");
     p.tex_map = at("tex_map");
     p.viewport = at("viewport");
     p.clamp_rect = at("clamp_rect");

@@ -20,7 +20,7 @@ enum pass_kind {
 // that the HMD record need not include OpenGL's headers); -1 for those the build does not use.
 struct pass_program {
     unsigned int id;
-    int rect, eye_px, center, unit_px, k, chroma, warp, tex_map, viewport, clamp_rect, panel_rect;
+    int rect, eye_px, center, unit_px, k, chroma, warp, warp_to_tex, tex_map, viewport, clamp_rect, panel_rect;
     int eye_image, panel;
 };
 

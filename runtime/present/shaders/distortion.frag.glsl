@@ -12,6 +12,7 @@ varying vec2 lens_d;
 #ifndef PANEL_ONLY
 uniform sampler2D eye_image;
 uniform mat3 warp;         // time warp rotation of the view direction
+uniform mat3 warp_to_tex;  // the same, then to texture coordinates in homogeneous form (xy over z)
 uniform vec4 tex_map;      // view tangent to texture coordinates: scale (xy), offset (zw)
 uniform vec4 viewport;     // the eye image in texture coordinates: left, bottom, right, top
 uniform vec4 clamp_rect;   // the same kept half a texel inside
@@ -69,13 +70,17 @@ void main()
     vec3 ahead = -warp[2];
 #endif
 #if defined(INSIDE) && !defined(STRAIGHT)
-    // Every channel looks well ahead here, so one division gives the three depths' reciprocals.
-    vec3 z = -(chroma * along.z + ahead.z);
+    // The turn and the texture mapping in one: the channel's texture coordinates are h.xy / h.z
+    // for h = warp_to_tex (t * factor, 0) - warp_to_tex[2]. Every channel looks well ahead here,
+    // so one division gives the three depths' reciprocals.
+    vec3 along_tex = warp_to_tex * vec3(t, 0.0);
+    vec3 ahead_tex = -warp_to_tex[2];
+    vec3 z = chroma * along_tex.z + ahead_tex.z;
     float rg = z.r * z.g, all3 = 1.0 / (rg * z.b);
     vec3 per_z = vec3(z.g * z.b, z.r * z.b, rg) * all3;
-    c = vec3(texture2D(eye_image, (chroma.r * along.xy + ahead.xy) * per_z.r * tex_map.xy + tex_map.zw).r,
-             texture2D(eye_image, (chroma.g * along.xy + ahead.xy) * per_z.g * tex_map.xy + tex_map.zw).g,
-             texture2D(eye_image, (chroma.b * along.xy + ahead.xy) * per_z.b * tex_map.xy + tex_map.zw).b);
+    c = vec3(texture2D(eye_image, (chroma.r * along_tex.xy + ahead_tex.xy) * per_z.r).r,
+             texture2D(eye_image, (chroma.g * along_tex.xy + ahead_tex.xy) * per_z.g).g,
+             texture2D(eye_image, (chroma.b * along_tex.xy + ahead_tex.xy) * per_z.b).b);
 #else
     c = vec3(eye_channel(along, ahead, chroma.r, 0), eye_channel(along, ahead, chroma.g, 1),
              eye_channel(along, ahead, chroma.b, 2));
