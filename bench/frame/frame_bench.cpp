@@ -13,7 +13,10 @@
 //
 // R rounds (default 10) of N frames (default 30) per kind of frame; --threads sets LP_NUM_THREADS
 // for Mesa's llvmpipe before the context is made; --head sets the virtual head's source
-// (VIREO_HEAD: `scripted` turns the head, so that time warp turns every frame). VIREO_RUNTIME,
+// (VIREO_HEAD): `scripted` turns the head, which the runtime predicts exactly, so that time warp
+// turns only the frames that end after the middle of their scan-out; `replayed` plays the same
+// motion from a 500 Hz recording, which the runtime only measures, so that time warp turns every
+// frame. VIREO_RUNTIME,
 // when set, names the runtime to measure (the build's own otherwise). Needs a display:
 // bench/frame/run does it all.
 #include <GL/glew.h>
@@ -23,6 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +41,7 @@
 #include "ovr.h"
 #include "ovr_runtime.h"
 #include "program_start.h"
+#include "scripted_recording.h"
 #include "render/render.h"
 
 namespace {
@@ -397,8 +402,17 @@ int main(int argc, char** argv)
     }
     if (o.threads)
         setenv("LP_NUM_THREADS", o.threads, 1);
-    if (o.head)
+    std::string recording;
+    if (o.head && strcmp(o.head, "replayed") == 0) {
+        recording = write_scripted_recording(120);
+        if (recording.empty()) {
+            fputs("frame_bench: cannot write the recording of the scripted head\n", stderr);
+            return 1;
+        }
+        setenv("VIREO_HEAD", ("replay:" + recording).c_str(), 1);
+    } else if (o.head) {
         setenv("VIREO_HEAD", o.head, 1);
+    }
     setenv("VIREO_ASYNC", "off", 1);
     if (!bench_program_start()) {
         fprintf(stderr, "frame_bench: no display or OpenGL (%s)\n", SDL_GetError());
@@ -425,6 +439,8 @@ int main(int argc, char** argv)
     print_modes(modes);
     print_summary(kinds, modes);
     lens_floor_stop();
+    if (!recording.empty())
+        unlink(recording.c_str());
     clean();
     SDL_Quit();
     return 0;

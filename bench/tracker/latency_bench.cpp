@@ -18,6 +18,7 @@
 #include <string>
 
 #include "head.h"
+#include "scripted_recording.h"
 #include "clock.h"
 #include "hmd_record.h"
 #include "settings.h"
@@ -90,28 +91,10 @@ static result run(const std::string& source, bool predict, bool timewarp)
     return result{sum / (2 * frames), worst, late};
 }
 
-// The scripted motion sampled every 2 ms for 40 s, longer than the frames take.
-static std::string record_scripted()
-{
-    std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/vireo_latency_bench_" +
-                       std::to_string(getpid()) + ".txt";
-    FILE* f = fopen(path.c_str(), "w");
-    if (!f)
-        return "";
-    fprintf(f, "# the scripted look around, sampled at 500 Hz\n");
-    for (int i = 0; i <= 20000; i++) {
-        double t = i * 0.002;
-        ovrPosef p = head_scripted_pose(t);
-        fprintf(f, "%.3f %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", t, p.Orientation.x, p.Orientation.y, p.Orientation.z,
-                p.Orientation.w, p.Position.x, p.Position.y, p.Position.z);
-    }
-    fclose(f);
-    return path;
-}
-
 int main()
 {
-    std::string recording = record_scripted();
+    // 40 s, longer than the frames take.
+    std::string recording = write_scripted_recording(40);
     if (recording.empty()) {
         fprintf(stderr, "tracker_latency_bench: cannot write the recording\n");
         return 1;
