@@ -19,6 +19,7 @@
 #include "hud.h"
 #include "openhmd_device.h"
 #include "ovr_runtime.h"
+#include "runtime_hooks.h"
 #include "panel.h"
 #include "profile.h"
 #include "render_config.h"
@@ -298,7 +299,7 @@ static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex
         return;
     }
     hud_end_begins(h->hud);
-    if (frame_end(r.frame) && h->configured && presentable(tex))
+    if (frame_end(r.frame, hmd_name(r)) && h->configured && presentable(tex))
         present(h, pose, tex);
     if (h->hud.on)
         hud_frame_end_done(h->hud, runtime_clock());

@@ -32,7 +32,7 @@
 #include "hmd/rtarg.h"
 #include "lens_floor.h"
 #include "ovr.h"
-#include "ovr_runtime.h"
+#include "runtime_hooks.h"
 #include "program_start.h"
 #include "render/render.h"
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/brightness_ramp.h"
 #include "support/gl_environment.h"
 #include "support/process.h"
 #include "texture/bmp_fixture.h"
@@ -123,7 +122,7 @@ TEST_F(TextureGL, EachFrameUploadsTheWorkingSurfaceRedBlueExchanged)
     ASSERT_TRUE(write_file("tex.bmp", make_bmp(w, h, 32)));
     load_surfaces();
     ASSERT_TRUE(texture1 && surface);
-    ASSERT_TRUE(rewind_brightness_ramp());
+    alpha = 1.0f;  // the start of a brightness cycle, whatever ran before
 
     for (float factor : {1.0f, 1.01f}) {
         update_surfaces();
