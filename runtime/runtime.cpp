@@ -14,6 +14,7 @@
 #include "clock.h"
 #include "device.h"
 #include "distortion.h"
+#include "eye_layout.h"
 #include "frame.h"
 #include "hmd_record.h"
 #include "hud.h"
@@ -246,8 +247,7 @@ static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType eye)
 
 static bool presentable(const ovrTexture* tex)
 {
-    return tex && render_api_number(tex[0].Header.API) == ovrRenderAPI_OpenGL &&
-           render_api_number(tex[1].Header.API) == ovrRenderAPI_OpenGL;
+    return tex && (eye_image_usable(tex[0]) || eye_image_usable(tex[1]));
 }
 
 static void present(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
