@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "app/exit_status.h"
+
 SDL_Surface* texture1;
 SDL_Surface* surface;
 unsigned int texture_1_id;
@@ -13,7 +15,7 @@ unsigned int texture_1_id;
 [[noreturn]] static void refuse_bitmap()
 {
     fputs("Error loading bitmap.\n", stderr);
-    exit(0);
+    exit(exit_bitmap_unusable);
 }
 
 static SDL_Surface* load_tex_bmp()

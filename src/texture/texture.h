@@ -15,8 +15,8 @@ extern SDL_Surface* surface;       // pristine surface, never written after load
 extern unsigned int texture_1_id;  // the room texture; draw_scene binds it
 
 // Called once by main after HMD set-up, with the OpenGL context current. Loads "tex.bmp" twice and
-// creates the texture; writes "Error loading bitmap.\n" and ends the process with status 0 when
-// either load fails or the two loads differ in size.
+// creates the texture; writes "Error loading bitmap.\n" and ends the process with
+// exit_bitmap_unusable (5) when either load fails or the two loads differ in size.
 void load_surfaces();
 
 // Called by update_surfaces every frame. Recomputes the working surface from the pristine one with
