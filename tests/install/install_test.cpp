@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../app/app_run.h"
+#include "support/app_run.h"
 #include "support/process.h"
 
 namespace {
