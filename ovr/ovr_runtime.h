@@ -58,7 +58,7 @@ VIREO_RUNTIME_EXPORT const vireo_runtime* vireo_runtime_get(unsigned int version
 
 // Environment variable naming a runtime library to load instead of the one beside the program.
 #define VIREO_RUNTIME_ENV "VIREO_RUNTIME"
-// File name of the runtime library in the program's own folder.
+// File name of the runtime library, beside the program or in the folder of an installed one.
 #define VIREO_RUNTIME_FILE "libvireo_runtime.so"
 
 #ifdef __cplusplus

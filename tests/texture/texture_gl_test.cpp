@@ -160,7 +160,7 @@ TEST_F(TextureGL, FileReplacedBetweenTheReadsMustKeepItsSize)
         ASSERT_TRUE(write_file("tex.bmp", make_bmp(5, 3, 32)));
         replacement = &second;
         opens = 0;
-        EXPECT_EXIT(load_surfaces(), testing::ExitedWithCode(0), "Error loading bitmap\\.\n")
+        EXPECT_EXIT(load_surfaces(), testing::ExitedWithCode(5), "Error loading bitmap\\.\n")
             << "replaced by " << r.w << "x" << r.h;
         replacement = nullptr;
     }
