@@ -261,6 +261,44 @@ TEST(OpenXRSession, ConfiguringOnAnotherContextLeavesThatContextsFramebuffersAlo
     SDL_GL_DeleteContext(second);
 }
 
+// A program that deletes its context and its window before it destroys the HMD: the session's
+// context is the runtime's own, so the stand-in, which makes it current to free the swapchains as a
+// real runtime does, still finds it and its drawable, and every handle is destroyed.
+TEST(OpenXRSession, ContextAndWindowDeletedFirstLeaveTheSessionToEndCleanly)
+{
+    SDL_GLContext first = SDL_GL_GetCurrentContext();
+    SDL_Window* win = SDL_CreateWindow("openxr test, second", 0, 0, 800, 440, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(win, nullptr);
+    SDL_GLContext ctx = SDL_GL_CreateContext(win);
+    ASSERT_NE(ctx, nullptr);
+    size_t lines_before = read_standin_log(dir + "/log.txt").lines.size();
+    configured c = open_and_configure();
+    ASSERT_NE(c.hmd, nullptr);
+    ASSERT_TRUE(c.ok);
+    ovrGLTexture tex[2];
+    GLuint eye_tex = make_eye_texture(ovrSizei{800, 440}, tex);
+    ovrHmd_BeginFrame(c.hmd, 0);
+    ovrPosef pose[2] = {ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Left), ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Right)};
+    ovrHmd_EndFrame(c.hmd, pose, &tex[0].Texture);
+    glDeleteTextures(1, &eye_tex);
+
+    SDL_GL_DeleteContext(ctx);
+    SDL_DestroyWindow(win);
+    ovrHmd_Destroy(c.hmd);  // the stand-in ends the test program here if it finds the context gone
+    ASSERT_EQ(SDL_GL_MakeCurrent(gl_environment::window(), first), 0);
+
+    standin_log log = read_standin_log(dir + "/log.txt");
+    std::vector<std::string> after(log.lines.begin() + (long)lines_before, log.lines.end());
+    int swapchains = 0, destroyed = 0;
+    for (const std::string& line : after) {
+        swapchains += line.rfind("swapchain ", 0) == 0;
+        destroyed += line.rfind("session destroyed", 0) == 0 || line == "instance destroyed";
+        EXPECT_EQ(line.rfind("gone in", 0), std::string::npos) << line;
+    }
+    EXPECT_EQ(swapchains, 3) << "two eyes and the warning";
+    EXPECT_EQ(destroyed, 2) << "the session and the instance";
+}
+
 TEST(OpenXRSession, FramesLeaveTheProgramsStateAndNoObjectsBehind)
 {
     gl_census at_start = gl_census_take();
