@@ -80,6 +80,9 @@ void start(monado_run& r, const std::vector<std::string>& env)
     ASSERT_FALSE(r.program_window.empty());
     ASSERT_FALSE(r.monado_window.empty());
     ASSERT_TRUE(xdotool({"windowmove", "--sync", r.program_window, "700", "400"}));
+    // What the program's window covered shows its old pixels until Monado presents again.
+    ASSERT_TRUE(wait_frames(r, 5, frames(r)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
 // The program ended with status 0 and said nothing of an X error, and every OpenXR handle it made
