@@ -105,6 +105,16 @@ void expect_clean_end(monado_run& r)
         EXPECT_EQ(calls(err, m[0]), calls(err, m[1])) << m[1];
     }
     EXPECT_EQ(calls(err, "xrCreateSwapchain"), 3) << "two eyes and the warning";
+    // Every frame waits for Monado's frame, begins and ends in turn.
+    std::string order;
+    for (const std::string& line : split_lines(err))
+        order += line == "xrWaitFrame" ? "w" : line == "xrBeginFrame" ? "b" : line == "xrEndFrame" ? "e" : "";
+    EXPECT_GE(order.size(), 30u);
+    for (size_t i = 0; i < order.size(); i++)
+        if (order[i] != "wbe"[i % 3]) {
+            ADD_FAILURE() << "frame calls out of order at call " << i << ": " << order.substr(i > 6 ? i - 6 : 0, 12);
+            break;
+        }
     EXPECT_EQ(read_file(r.dir + "/validation.txt"), "");
 }
 
