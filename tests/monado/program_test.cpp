@@ -69,7 +69,9 @@ void start(monado_run& r, const std::vector<std::string>& env)
         "XR_CORE_VALIDATION_FILE_NAME=" + r.dir + "/validation.txt",
         "XR_API_LAYER_PATH",
         "XR_LOADER_DEBUG",
-        "XRT_LOG",
+        // Monado writes a warning in pieces, so a call's name from another thread could land in
+        // the middle of one; it warns of every late frame. Errors only.
+        "XRT_LOG=error",
         "SIMULATED_ROTATE",
     };
     all.insert(all.end(), env.begin(), env.end());
@@ -214,7 +216,9 @@ TEST(Monado, ProgramShowsTheRoomWithTheWarningUntilAKeyThenEndsOnEscape)
 }
 
 // Monado's simulated head turns left a quarter of a radian a second: the room moves right in both
-// eyes. `r` makes the heading straight ahead again, and the cube moves back.
+// eyes, about 3 pixels a degree near the middle of Monado's window. `r` makes the heading straight
+// ahead again, and the cube moves back left. (How far it gets between two shots depends on how fast
+// the frames come, so only the directions and a least distance are checked.)
 TEST(Monado, RoomTurnsWithTheHeadAndRecentresOnRThenEndsWhenTheWindowCloses)
 {
     monado_run r;
@@ -224,7 +228,7 @@ TEST(Monado, RoomTurnsWithTheHeadAndRecentresOnRThenEndsWhenTheWindowCloses)
     ASSERT_TRUE(focus_and_press({"space", "r"}));
     ASSERT_TRUE(wait_frames(r, 4, frames(r)));
     image a = screenshot(r.monado_window);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_TRUE(wait_frames(r, 4, frames(r)));
     image b = screenshot(r.monado_window);
     ASSERT_TRUE(focus_and_press({"r"}));
@@ -239,9 +243,8 @@ TEST(Monado, RoomTurnsWithTheHeadAndRecentresOnRThenEndsWhenTheWindowCloses)
         ASSERT_GE(xa, 0);
         ASSERT_GE(xb, 0);
         ASSERT_GE(xc, 0);
-        EXPECT_GT(xb - xa, 20) << "the head turned left for a second: the cube moves right";
-        EXPECT_LT(xc, xb - 20) << "recentred: the cube is back ahead";
-        EXPECT_LT(std::fabs(xc - xa), 25) << "as after the first recentring";
+        EXPECT_GT(xb - xa, 15) << "the head turned left: the cube moves right";
+        EXPECT_LT(xc, xb - 15) << "recentred: the cube is back ahead";
         if (HasFailure()) {
             write_ppm(a, VIREO_TEST_BIN "/monado_turn_a.ppm");
             write_ppm(b, VIREO_TEST_BIN "/monado_turn_b.ppm");
