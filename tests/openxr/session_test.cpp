@@ -319,6 +319,7 @@ TEST(OpenXRSession, OnMonadoContextAndWindowDeletedFirstLeaveTheSessionToEndClea
     setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
     setenv("XRT_COMPOSITOR_FORCE_XCB", "1", 1);
     setenv("OXR_DEBUG_ENTRYPOINTS", "1", 1);
+    setenv("XRT_LOG", "error", 1);  // its warnings come in pieces, which another thread's lines may split
     testing::internal::CaptureStderr();
     delete_context_and_window_first();
     std::string err = testing::internal::GetCapturedStderr();
