@@ -120,9 +120,11 @@ int main(int, char**)
             running = false;
     }
 
+    // The HMD goes while the context it presents with still exists: an OpenXR runtime makes that
+    // context current to free its swapchain images.
+    clean();
     close_window(win, ctx);
     settle_window_errors();
-    clean();
     SDL_Quit();
     return finish_standard_output(window_lost() ? exit_display_lost : 0);
 }

@@ -16,6 +16,16 @@ struct openxr_swapchain {
     std::vector<unsigned int> images;  // OpenGL texture names
 };
 
+// The session's OpenGL context: the runtime's own, sharing objects with the program's context, on
+// a 1x1 pbuffer, so that it lives as long as the session whatever the program deletes first.
+struct openxr_context {
+    Display* display = nullptr;              // the program's connection
+    GLXContext context = nullptr;
+    GLXPbuffer pbuffer = 0;
+    GLXFBConfig config = nullptr;
+    uint32_t visualid = 0;
+};
+
 struct openxr_hmd {
     openxr_api api;
     bool verbose = false;
@@ -30,7 +40,8 @@ struct openxr_hmd {
     // The session: from the HMD's opening when the program's OpenGL context is current then, else
     // from ovrHmd_ConfigureRendering on.
     XrSession session = XR_NULL_HANDLE;
-    GLXContext context = nullptr;            // the session's
+    GLXContext context = nullptr;            // the program's context the session serves
+    openxr_context own;                      // the session's
     const char* unusable = "";               // what a failure to make the session means, for its line
     XrSessionState state = XR_SESSION_STATE_UNKNOWN;
     bool running = false;                    // between xrBeginSession and xrEndSession
@@ -62,6 +73,13 @@ struct openxr_hmd {
 // quietly unless `verbose`, when there is no loader, runtime or headset; null after one line when
 // one is there but unusable, or the runtime will not make that session.
 openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose);
+
+// Makes a context sharing with the current one, and its pbuffer; false, with nothing made, when
+// there is no current GLX context or the X server refuses either.
+bool openxr_context_make(openxr_context& c);
+
+// Destroys the context and its pbuffer (it must not be current).
+void openxr_context_free(openxr_context& c);
 
 // The view configuration's recommended eye image size (the larger of the two eyes').
 ovrSizei openxr_recommended_size(const openxr_hmd& d);

@@ -192,6 +192,8 @@ static void submit(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2
     }
     if (d.over)
         return;
+    // The runtime waits only for the session's context, not for the copies made on the program's.
+    glFinish();
     XrFrameEndInfo info = xr_struct<XrFrameEndInfo>(XR_TYPE_FRAME_END_INFO);
     info.displayTime = d.frame.predictedDisplayTime;
     info.environmentBlendMode = d.blend;

@@ -35,6 +35,7 @@ static void destroy_session(openxr_hmd& d)
     if (d.session)
         d.api.DestroySession(d.session);
     d.session = XR_NULL_HANDLE;
+    openxr_context_free(d.own);
     d.running = d.in_frame = false;
 }
 
@@ -109,37 +110,25 @@ static bool context_new_enough(openxr_hmd& d)
     return true;
 }
 
-// The context's framebuffer configuration and visual, which the binding names besides the context.
-static void describe_context(XrGraphicsBindingOpenGLXlibKHR& b)
-{
-    int id = 0, n = 0;
-    if (glXQueryContext(b.xDisplay, b.glxContext, GLX_FBCONFIG_ID, &id) != Success)
-        return;
-    const int attributes[] = {GLX_FBCONFIG_ID, id, None};
-    GLXFBConfig* configs = glXChooseFBConfig(b.xDisplay, DefaultScreen(b.xDisplay), attributes, &n);
-    if (!configs)
-        return;
-    if (n > 0) {
-        b.glxFBConfig = configs[0];
-        if (XVisualInfo* vi = glXGetVisualFromFBConfig(b.xDisplay, configs[0])) {
-            b.visualid = (uint32_t)vi->visualid;
-            XFree(vi);
-        }
-    }
-    XFree(configs);
-}
-
+// The session is made on a context of the runtime's own that shares the program's objects: the
+// program's context and window may then go before the HMD does.
 static bool make_session(openxr_hmd& d)
 {
-    XrGraphicsBindingOpenGLXlibKHR binding = xr_struct<XrGraphicsBindingOpenGLXlibKHR>(XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR);
-    binding.xDisplay = glXGetCurrentDisplay();
-    binding.glxDrawable = glXGetCurrentDrawable();
-    binding.glxContext = glXGetCurrentContext();
-    if (!binding.xDisplay || !binding.glxContext) {
+    GLXContext program = glXGetCurrentContext();
+    if (!glXGetCurrentDisplay() || !program) {
         fprintf(stderr, "OpenXR: the program's OpenGL context is not a GLX context; %s\n", d.unusable);
         return false;
     }
-    describe_context(binding);
+    if (!openxr_context_make(d.own)) {
+        fprintf(stderr, "OpenXR: no OpenGL context sharing the program's could be made; %s\n", d.unusable);
+        return false;
+    }
+    XrGraphicsBindingOpenGLXlibKHR binding = xr_struct<XrGraphicsBindingOpenGLXlibKHR>(XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR);
+    binding.xDisplay = d.own.display;
+    binding.visualid = d.own.visualid;
+    binding.glxFBConfig = d.own.config;
+    binding.glxDrawable = d.own.pbuffer;
+    binding.glxContext = d.own.context;
     XrSessionCreateInfo info = xr_struct<XrSessionCreateInfo>(XR_TYPE_SESSION_CREATE_INFO);
     info.next = &binding;
     info.systemId = d.system;
@@ -147,10 +136,11 @@ static bool make_session(openxr_hmd& d)
     if (XR_FAILED(r)) {
         fprintf(stderr, "OpenXR: the runtime refused a session (%s); %s\n", result_name(d, r).text, d.unusable);
         d.session = XR_NULL_HANDLE;
+        openxr_context_free(d.own);
         return false;
     }
     d.state = XR_SESSION_STATE_UNKNOWN;
-    d.context = binding.glxContext;
+    d.context = program;
     return true;
 }
 
