@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "openxr_files.h"
 #include "printable.h"
 
 // Extensions: OpenGL sessions are needed; the time conversion places frames on the runtime clock.
@@ -242,6 +243,12 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
         return nullptr;
     openxr_hmd* d = new openxr_hmd();
     d->verbose = verbose;
+    std::string fault = openxr_files_fault(loader);
+    if (!fault.empty()) {
+        fprintf(stderr, "OpenXR: %s; the headset is not used\n", printable(fault.c_str(), hex_digits::upper).c_str());
+        delete d;
+        return nullptr;
+    }
     loader_quiet quiet(d->verbose);
     if (!openxr_api_load(d->api, loader ? loader : OPENXR_LOADER_FILE)) {
         say(*d, "no OpenXR loader could be loaded");
