@@ -1,7 +1,7 @@
 // The program when OpenXR cannot give it a headset, or takes it away: no loader, no runtime, no
 // headset, a runtime without OpenGL sessions or without core functions, a refused session, an
 // OpenGL too old for the runtime, a session that is never visible, lost or ended by the runtime;
-// hostile files for the loader.
+// hostile files for the loader, and a runtime's hostile text.
 // Each ends with status 0 after a clear line, on the virtual HMD where no session could be made on
 // the program's context.
 #include <gtest/gtest.h>
@@ -51,6 +51,15 @@ const failure_case cases[] = {
      "OpenXR: the runtime lost the headset; the program quits\n", true},
     {"session ended", {"STANDIN_XR_VARIANT=exit-session"}, standin_line,
      "OpenXR: the runtime ended the session; the program quits\n", true},
+    // The runtime's text for a result, with controls in UTF-8 and raw, filling its array without
+    // an end: escaped, and not read past the array.
+    {"result text with controls",
+     {"STANDIN_XR_VARIANT=refuse-session",
+      "STANDIN_XR_RESULT_TEXT=XR_ERROR\x1b]0;PWNED\x07\xc2\x9b" "2J\x9b" + std::string(60, 'x')},
+     virtual_line,
+     "OpenXR: the runtime refused a session \\(XR_ERROR\\\\x1B\\]0;PWNED\\\\x07\\\\xC2\\\\x9B2J\\\\x9Bx{41}\\); "
+     "the headset is not used\nError could not create device\\.\\.\n",
+     false},
 };
 
 TEST(OpenXRFailures, ClearLineOrFallbackAndStatusZero)

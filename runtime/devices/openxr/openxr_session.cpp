@@ -15,6 +15,7 @@
 #include "head.h"
 #include "hsw.h"
 #include "openxr_device.h"
+#include "printable.h"
 
 static const XrViewConfigurationType stereo = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
 
@@ -26,15 +27,19 @@ static const float quad_width = 0.8f;
 static const double idle_period = 1.0 / 60;
 
 struct result_text {
-    char text[XR_MAX_RESULT_STRING_SIZE];
+    char text[4 * XR_MAX_RESULT_STRING_SIZE + 1];  // escaped: at most four characters a byte
 };
 
-// The result's name as the runtime gives it, for a line on standard error.
+// The result's name as the runtime gives it, for a line on standard error: the runtime may fill
+// its array without ending it, and its controls are escaped.
 static result_text result_name(const openxr_hmd& d, XrResult r)
 {
+    char name[XR_MAX_RESULT_STRING_SIZE + 1] = {};
+    if (!d.api.ResultToString || XR_FAILED(d.api.ResultToString(d.instance, r, name)))
+        snprintf(name, sizeof name, "error %d", (int)r);
+    name[XR_MAX_RESULT_STRING_SIZE] = 0;
     result_text t;
-    if (!d.api.ResultToString || XR_FAILED(d.api.ResultToString(d.instance, r, t.text)))
-        snprintf(t.text, sizeof t.text, "error %d", (int)r);
+    snprintf(t.text, sizeof t.text, "%s", printable(name, hex_digits::upper).c_str());
     return t;
 }
 
