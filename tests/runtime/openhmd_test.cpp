@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "ovr_runtime.h"
+#include "runtime_hooks.h"
 #include "runtime_fixture.h"
 #include "tracker.h"
 
