@@ -241,14 +241,13 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
     // OpenXR has one system per form factor: index 0 is the head-mounted one, if any.
     if (index != 0)
         return nullptr;
-    openxr_hmd* d = new openxr_hmd();
-    d->verbose = verbose;
     std::string fault = openxr_files_fault(loader);
     if (!fault.empty()) {
         fprintf(stderr, "OpenXR: %s; the headset is not used\n", printable(fault.c_str(), hex_digits::upper).c_str());
-        delete d;
         return nullptr;
     }
+    openxr_hmd* d = new openxr_hmd();
+    d->verbose = verbose;
     loader_quiet quiet(d->verbose);
     if (!openxr_api_load(d->api, loader ? loader : OPENXR_LOADER_FILE)) {
         say(*d, "no OpenXR loader could be loaded");
