@@ -4,15 +4,14 @@
 
 #include <dlfcn.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "library_file.h"
 #include "printable.h"
 #include "runtime_file.h"
 
@@ -76,15 +75,10 @@ static std::string runtime_path()
 // between only by the hand of whoever owns it.
 static bool runtime_file_sound(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block
-    if (fd < 0) {
-        refuse(path + ": " + strerror(errno));
-        return false;
-    }
-    std::string fault = elf_fault(fd);
-    close(fd);
+    int open_error;
+    std::string fault = library_file_fault(path.c_str(), open_error);
     if (!fault.empty())
-        refuse(path + " " + fault);
+        refuse(path + (open_error ? ": " : " ") + fault);
     return fault.empty();
 }
 

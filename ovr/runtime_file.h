@@ -1,16 +1,10 @@
-// Checks of a runtime library's file and of the program's own file, made before the dynamic loader
-// is given either: the loader trusts what a file says about itself, and a file cut short makes it
-// map pages past the end, which kill the process with SIGBUS when touched. Also the folders an
-// installed program finds its files in, and whether another user could have changed such a file.
+// Where the runtime is, and whether it can be trusted: the program's own file, as the dynamic loader
+// mapped it, the folders an installed program finds its files in, and whether another user could
+// have changed such a file.
 #ifndef VIREO_RUNTIME_FILE_H
 #define VIREO_RUNTIME_FILE_H
 
 #include <string>
-
-// Why the open file at fd is no shared library of this machine's kind that the dynamic loader can
-// map whole (not a regular file, not ELF, another class or byte order, not a shared object, a
-// program header, segment or the section header table past the end of the file); empty when it is.
-std::string elf_fault(int fd);
 
 // The path of the program's own file, or empty with the reason in why when /proc/self/exe does
 // not name it: started through the dynamic loader by hand it names the loader, started from

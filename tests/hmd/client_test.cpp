@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -151,17 +150,9 @@ const std::string real_runtime = VIREO_BIN_DIR "/libvireo_runtime.so";
 // stopped half way), or with one header byte changed.
 std::string truncated(const std::string& dir)
 {
-    std::string bytes = read_file(real_runtime);
-    Elf64_Ehdr eh;
-    memcpy(&eh, bytes.data(), sizeof eh);
-    uint64_t end = 0;
-    for (int i = 0; i < eh.e_phnum; i++) {
-        Elf64_Phdr ph;
-        memcpy(&ph, bytes.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
-        if (ph.p_type == PT_LOAD)
-            end = std::max<uint64_t>(end, ph.p_offset + ph.p_filesz);
-    }
-    return put(dir + "/truncated.so", bytes.substr(0, end / 2));
+    std::string path = dir + "/truncated.so";
+    EXPECT_TRUE(copy_cut_short(real_runtime, path));
+    return path;
 }
 
 std::string without_tail(const std::string& dir)
@@ -185,7 +176,7 @@ std::string folder(const std::string& dir) { return dir; }
 std::string fifo(const std::string& dir)
 {
     std::string path = dir + "/fifo.so";
-    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_TRUE(make_fifo(path));
     return path;
 }
 

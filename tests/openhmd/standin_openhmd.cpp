@@ -2,7 +2,8 @@
 // not have. It lists what OpenHMD lists here (its null HMD, its External Device, a null controller)
 // and after them one real-looking headset, which opens unless built with STANDIN_REFUSE (a headset
 // the user has no permission for). With VIREO_STANDIN_OPENHMD_LOG naming a file, it appends a line
-// per call that shows how the runtime drives it.
+// per call that shows how the runtime drives it; VIREO_STANDIN_OPENHMD_ERROR replaces the error text
+// of the refusal (a hostile library's text, control bytes and all).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -132,7 +133,11 @@ EXPORT ohmd_device* ohmd_list_open_device_s(ohmd_context* ctx, int index, ohmd_d
         return nullptr;
 #ifdef STANDIN_REFUSE
     if (index == headset) {
-        snprintf(ctx->error, sizeof ctx->error, "Could not open %s.\nCheck your permissions", devices[index].path);
+        const char* error = getenv("VIREO_STANDIN_OPENHMD_ERROR");
+        if (error)
+            snprintf(ctx->error, sizeof ctx->error, "%s", error);
+        else
+            snprintf(ctx->error, sizeof ctx->error, "Could not open %s.\nCheck your permissions", devices[index].path);
         return nullptr;
     }
 #endif

@@ -87,8 +87,9 @@ static bool configure_openhmd(hmd_record& h, const ovrRenderAPIConfig&, const ov
     if (!window)
         fprintf(stderr, "OpenHMD: no window is current to show the frame on display %d\n", i);
     else if (!show_on_display(window, displays[i], why))
-        fprintf(stderr, "OpenHMD: cannot fill display %d (%s) with the window: %s%s\n", i, displays[i].name.c_str(),
-                why.c_str(), elsewhere);
+        fprintf(stderr, "OpenHMD: cannot fill display %d (%s) with the window: %s%s\n", i,
+                printable(displays[i].name.c_str(), hex_digits::upper).c_str(),
+                printable(why.c_str(), hex_digits::upper).c_str(), elsewhere);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "printable.h"
+
 std::vector<desktop_display> desktop_displays()
 {
     std::vector<desktop_display> out;
@@ -27,7 +29,7 @@ static std::string listing(const std::vector<desktop_display>& displays)
         char one[64];
         snprintf(one, sizeof one, "%s%zu ", i ? ", " : "", i);
         s += one;
-        s += displays[i].name.empty() ? "(no name)" : displays[i].name;
+        s += displays[i].name.empty() ? "(no name)" : printable(displays[i].name.c_str(), hex_digits::upper);
         snprintf(one, sizeof one, " %dx%d", displays[i].bounds.w, displays[i].bounds.h);
         s += one;
     }
@@ -52,7 +54,8 @@ int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel
     if (wanted && *wanted) {
         int i = named_display(displays, wanted);
         if (i < 0)
-            why = "no display is \"" + std::string(wanted) + "\" (the displays: " + listing(displays) + ")";
+            why = "no display is \"" + printable(wanted, hex_digits::upper) + "\" (the displays: " + listing(displays) +
+                  ")";
         return i;
     }
     for (size_t i = 1; i < displays.size(); i++)

@@ -117,14 +117,15 @@ static void print_figures(const openhmd_headset& h)
                h.replaced & openhmd_bad_fov ? " field of view" : "");
 }
 
-// OpenHMD's error text on one line: control characters (its messages hold newlines) become spaces.
+// OpenHMD's error text on one line: line ends (its messages hold newlines) become spaces, and
+// whatever else a terminal could take as a control is escaped.
 static std::string one_line(const char* text)
 {
     std::string s = text ? std::string(text, strnlen(text, 256)) : std::string();
     for (char& c : s)
-        if ((unsigned char)c < 0x20 || c == 0x7f)
+        if (c == '\n' || c == '\r')
             c = ' ';
-    return s;
+    return printable(s.c_str(), hex_digits::upper);
 }
 
 // Opens the listed device; false after one line when it is there but cannot be opened.

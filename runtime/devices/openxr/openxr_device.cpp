@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "openxr_files.h"
 #include "printable.h"
 
 // Extensions: OpenGL sessions are needed; the time conversion places frames on the runtime clock.
@@ -240,6 +241,11 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
     // OpenXR has one system per form factor: index 0 is the head-mounted one, if any.
     if (index != 0)
         return nullptr;
+    std::string fault = openxr_files_fault(loader);
+    if (!fault.empty()) {
+        fprintf(stderr, "OpenXR: %s; the headset is not used\n", printable(fault.c_str(), hex_digits::upper).c_str());
+        return nullptr;
+    }
     openxr_hmd* d = new openxr_hmd();
     d->verbose = verbose;
     loader_quiet quiet(d->verbose);

@@ -71,7 +71,8 @@ struct openxr_hmd {
 // instance and finds the index-th head-mounted system (OpenXR offers at most one), then describes
 // it in `desc` (all but Handle). With an OpenGL context current it makes the session on it too. Null,
 // quietly unless `verbose`, when there is no loader, runtime or headset; null after one line when
-// one is there but unusable, or the runtime will not make that session.
+// one is there but unusable (the loader, the runtime's manifest or library among them: they are
+// checked before the loader runs, openxr_files.h), or the runtime will not make that session.
 openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose);
 
 // Makes a context sharing with the current one, and its pbuffer; false, with nothing made, when

@@ -9,12 +9,16 @@
 #include "head.h"
 #include "openxr_device.h"
 #include "openxr_session.h"
+#include "printable.h"
 
 result_text result_name(const openxr_hmd& d, XrResult r)
 {
+    char name[XR_MAX_RESULT_STRING_SIZE + 1] = {};
+    if (!d.api.ResultToString || XR_FAILED(d.api.ResultToString(d.instance, r, name)))
+        snprintf(name, sizeof name, "error %d", (int)r);
+    name[XR_MAX_RESULT_STRING_SIZE] = 0;
     result_text t;
-    if (!d.api.ResultToString || XR_FAILED(d.api.ResultToString(d.instance, r, t.text)))
-        snprintf(t.text, sizeof t.text, "error %d", (int)r);
+    snprintf(t.text, sizeof t.text, "%s", printable(name, hex_digits::upper).c_str());
     return t;
 }
 

@@ -10,10 +10,11 @@
 static const XrViewConfigurationType stereo = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
 
 struct result_text {
-    char text[XR_MAX_RESULT_STRING_SIZE];
+    char text[4 * XR_MAX_RESULT_STRING_SIZE + 1];  // escaped: at most four characters a byte
 };
 
-// The result's name as the runtime gives it, for a line on standard error.
+// The result's name as the runtime gives it, for a line on standard error: the runtime may fill
+// its array without ending it, and its controls are escaped.
 result_text result_name(const openxr_hmd& d, XrResult r);
 
 // True when r says the session or the instance is gone; the session is then over, and the

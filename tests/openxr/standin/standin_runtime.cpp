@@ -12,6 +12,8 @@
 //                             lose-session or exit-session (after STANDIN_XR_FRAMES frames, default 20),
 //                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance),
 //                             control-name (the system's name holds a newline and an escape sequence)
+//   STANDIN_XR_RESULT_TEXT=TEXT  what xrResultToString gives for every result, cut to the array's
+//                             size and not ended within it when longer (a hostile runtime's text)
 //
 // The loader always hands out its own xrDestroyInstance; to show an application a runtime without
 // one, the stand-in can itself be loaded as the loader: it exports xrGetInstanceProcAddr too.
@@ -1010,6 +1012,11 @@ static XrResult end_frame(XrSession session, const XrFrameEndInfo* info)
 
 static XrResult result_to_string(XrInstance, XrResult r, char buffer[XR_MAX_RESULT_STRING_SIZE])
 {
+    if (const char* text = getenv("STANDIN_XR_RESULT_TEXT")) {
+        size_t n = strlen(text);
+        memcpy(buffer, text, n < XR_MAX_RESULT_STRING_SIZE ? n + 1 : XR_MAX_RESULT_STRING_SIZE);
+        return XR_SUCCESS;
+    }
     switch (r) {
 #define RESULT_CASE(name, value) \
     case name: \
