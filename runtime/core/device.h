@@ -19,8 +19,9 @@ struct device_kind {
     // then leaves h.device null. h.settings are read already.
     bool (*open)(hmd_record& h, int index);
     void (*close)(hmd_record& h);  // frees h.device
-    // The raw head pose (world frame, before recentring) measured now. The common tracker keeps
-    // the history, predicts to the display time, recentres and computes time warp from it.
+    // The raw head pose (world frame, before recentring) measured now. The common tracker reads
+    // it once a frame (and for each reading outside frames), keeps the history, predicts to the
+    // display time, recentres and computes time warp from it.
     // Null: the virtual head sources (still, mouse, scripted, replay).
     ovrPosef (*read_pose)(hmd_record& h, double now);
     // Called by ovrHmd_ConfigureRendering after the common checks, with the program's OpenGL
