@@ -2,7 +2,7 @@
 // headset, a runtime without OpenGL sessions or without core functions, a refused session, an
 // OpenGL too old for the runtime, a session that is never visible, lost or ended by the runtime.
 // Each ends with status 0 after a clear line, on the virtual HMD where no session could be made on
-// the program's context.
+// the program's context. Eye images recommended too large to draw side by side are scaled down.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -50,6 +50,12 @@ const failure_case cases[] = {
      "OpenXR: the runtime lost the headset; the program quits\n", true},
     {"session ended", {"STANDIN_XR_VARIANT=exit-session"}, standin_line,
      "OpenXR: the runtime ended the session; the program quits\n", true},
+    {"eye images too large to draw side by side", {"STANDIN_XR_VARIANT=huge-views"},
+     "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\ncreated render target: 8192x512 (texture size: "
+     "8192x512)\n",
+     "OpenXR: the headset recommends eye images of 16384x2048, more than its largest \\(16384x16384\\) or two side "
+     "by side in 8192x8192 allow; using 4096x512\n",
+     false},
 };
 
 TEST(OpenXRFailures, ClearLineOrFallbackAndStatusZero)

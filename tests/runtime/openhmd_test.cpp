@@ -86,6 +86,28 @@ TEST(Openhmd, NullHmdIsDescribedFromItsFigures)
     ovrHmd_Destroy(c.hmd);
 }
 
+// The program draws both eyes side by side: at a density that would need more, the recommendation
+// keeps the eye's shape within half of an 8192 by 8192 target, after one line naming the headset.
+TEST(Openhmd, RecommendedSizesFitTheProgramsTarget)
+{
+    created_hmd c = create_real(0, {{"VIREO_OPENHMD_TEST_DEVICE", "HMD Null Device"}});
+    ASSERT_NE(c.hmd, nullptr) << c.err;
+    testing::internal::CaptureStderr();
+    ovrSizei size[2];
+    for (int eye = 0; eye < 2; eye++)
+        size[eye] = ovrHmd_GetFovTextureSize(c.hmd, (ovrEyeType)eye, c.hmd->DefaultEyeFov[eye], 16.0f);
+    std::string err = testing::internal::GetCapturedStderr();
+    for (int eye = 0; eye < 2; eye++) {
+        EXPECT_EQ(size[eye].w, 4096) << eye;
+        EXPECT_NEAR(size[eye].h, 4096 * 800 / 640, 2) << eye;
+    }
+    EXPECT_EQ(err.rfind("HMD Null Device: eye images of 102", 0), 0u) << err;
+    EXPECT_NE(err.find(" do not fit side by side in a render target of 8192x8192; recommending 4096x51"),
+              std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    ovrHmd_Destroy(c.hmd);
+}
+
 // One second at 1 rad/s about +y turns the head 1 rad to the left; recentring makes that ahead.
 TEST(Openhmd, ExternalDeviceTurnsTheRuntimesPose)
 {
