@@ -247,6 +247,8 @@ static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
         return ovrFrameTiming{};
     if (h->r.kind->begin_frame)
         return h->r.kind->begin_frame(h->r, runtime_clock());
+    if (h->r.kind->frame_begins)
+        h->r.kind->frame_begins(h->r);
     ovrFrameTiming t = frame_begin(h->r.frame, runtime_clock());
     if (h->hud.on)
         hud_frame_began(h->hud, runtime_clock());

@@ -38,6 +38,9 @@ struct device_kind {
     // of view, and an eye's render descriptor. Null: the common ones, from h.lens (panel.h).
     ovrSizei (*fov_texture_size)(const hmd_record& h, ovrFovPort fov, float density);
     ovrEyeRenderDesc (*eye_desc)(const hmd_record& h, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd);
+    // Called by ovrHmd_BeginFrame before the common frame timing, for a kind without begin_frame:
+    // looks after what may have changed since the frame before (the headset's monitor). Null: nothing.
+    void (*frame_begins)(hmd_record& h);
 };
 
 // Opens the index-th real HMD, counting across the real kinds in the order VIREO_DEVICES gives
