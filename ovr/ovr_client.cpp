@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -23,8 +24,40 @@ static void refuse(const std::string& text)
     fprintf(stderr, "HMD runtime not loaded: %s\n", printable(text.c_str()).c_str());
 }
 
-// The runtime beside the program, found from the program's own file (never the working folder),
-// unless the environment names one; that name must be absolute so it cannot resolve elsewhere.
+static bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// The runtime beside the program, as in a build folder, or else where an installed program's runtime
+// lies (../lib/vireo from its bin folder); both found from the program's own file, never the working
+// folder. One outside the program's folder must be one that no other user could have put there.
+static std::string default_runtime_path()
+{
+    std::string why, exe = own_program_path(why);
+    if (exe.empty()) {
+        refuse(why + "; set " VIREO_RUNTIME_ENV " to the runtime's absolute path");
+        return "";
+    }
+    std::string folder = exe.substr(0, exe.rfind('/'));
+    std::string beside = folder + "/" VIREO_RUNTIME_FILE;
+    std::string installed = folder_from(folder, VIREO_RUNTIME_FROM_PROGRAM) + "/" VIREO_RUNTIME_FILE;
+    if (exists(beside) || installed == beside)
+        return beside;
+    if (!exists(installed)) {
+        refuse("neither " + beside + " nor " + installed + " exists");
+        return "";
+    }
+    std::string open = changeable_by_others(installed);
+    if (!open.empty()) {
+        refuse(installed + " is not used: " + open + " can be changed by other users");
+        return "";
+    }
+    return installed;
+}
+
+// The environment may name the runtime; that name must be absolute so it cannot resolve elsewhere.
 static std::string runtime_path()
 {
     const char* env = getenv(VIREO_RUNTIME_ENV);
@@ -35,12 +68,7 @@ static std::string runtime_path()
         }
         return env;
     }
-    std::string why, exe = own_program_path(why);
-    if (exe.empty()) {
-        refuse(why + "; set " VIREO_RUNTIME_ENV " to the runtime's absolute path");
-        return "";
-    }
-    return exe.substr(0, exe.rfind('/') + 1) + VIREO_RUNTIME_FILE;
+    return default_runtime_path();
 }
 
 // The file is checked before the loader maps it. The loader then opens it again by its path, so

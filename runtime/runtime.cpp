@@ -14,12 +14,14 @@
 #include "clock.h"
 #include "device.h"
 #include "distortion.h"
+#include "eye_layout.h"
 #include "frame.h"
 #include "gl_limits.h"
 #include "hmd_record.h"
 #include "hud.h"
 #include "openhmd_device.h"
 #include "ovr_runtime.h"
+#include "runtime_hooks.h"
 #include "panel.h"
 #include "profile.h"
 #include "render_config.h"
@@ -267,8 +269,7 @@ static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType eye)
 
 static bool presentable(const ovrTexture* tex)
 {
-    return tex && render_api_number(tex[0].Header.API) == ovrRenderAPI_OpenGL &&
-           render_api_number(tex[1].Header.API) == ovrRenderAPI_OpenGL;
+    return tex && (eye_image_usable(tex[0]) || eye_image_usable(tex[1]));
 }
 
 static void present(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
@@ -320,7 +321,7 @@ static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex
         return;
     }
     hud_end_begins(h->hud);
-    if (frame_end(r.frame) && h->configured && presentable(tex))
+    if (frame_end(r.frame, hmd_name(r)) && h->configured && presentable(tex))
         present(h, pose, tex);
     if (h->hud.on)
         hud_frame_end_done(h->hud, runtime_clock());

@@ -11,8 +11,8 @@
 // R rounds (default 10) of N frames (default 30) per kind of frame; --threads sets LP_NUM_THREADS
 // for Mesa's llvmpipe before the context is made; --head sets the virtual head's source
 // (VIREO_HEAD: `scripted` turns the head, so that time warp turns every frame). VIREO_RUNTIME,
-// when set, names the runtime to measure (the build's own otherwise). Needs a display:
-// bench/frame/run does it all.
+// when set, names the runtime to measure (the build's own otherwise); VIREO_VIRTUAL_HMD the model
+// of the virtual HMD. Needs a display as large as the model's panel: bench/frame/run does it all.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <dlfcn.h>
@@ -32,9 +32,10 @@
 #include "hmd/rtarg.h"
 #include "lens_floor.h"
 #include "ovr.h"
-#include "ovr_runtime.h"
+#include "runtime_hooks.h"
 #include "program_start.h"
 #include "render/render.h"
+#include "virtual_hmd.h"
 
 namespace {
 
@@ -161,6 +162,14 @@ bool find_lens_of()
         return false;
     }
     return true;
+}
+
+// The virtual HMD's model the runtime opened, as VIREO_VIRTUAL_HMD chooses it.
+const virtual_model& opened_model()
+{
+    const char* name = getenv("VIREO_VIRTUAL_HMD");
+    const virtual_model* m = name && *name ? virtual_model_named(name) : nullptr;
+    return m ? *m : virtual_models[0];
 }
 
 // One row of samples per measured quantity.
@@ -304,10 +313,11 @@ void print_summary(const samples kinds[2])
     printf("\nwarning panel: distortion pass %+.2f ms, whole frame %+.1f %%\n", dist[1].median - dist[0].median,
            warning_pct);
     const char* t = getenv("LP_NUM_THREADS");
-    printf("summary: threads %s, frame %.2f ms dismissed / %.2f ms shown (75 Hz: 13.33 ms), frame end %.2fx / "
+    const virtual_model& m = opened_model();
+    printf("summary: %s, threads %s, frame %.2f ms dismissed / %.2f ms shown (%g Hz: %.2f ms), frame end %.2fx / "
            "%.2fx of the program's pass (exact lens floor + swap %.2fx), warning %+.1f %%\n",
-           t && *t ? t : "default", frame[0].median, frame[1].median, ratio_of[0].median, ratio_of[1].median,
-           floor_of[0].median, warning_pct);
+           m.name, t && *t ? t : "default", frame[0].median, frame[1].median, m.refresh_hz, 1000 / m.refresh_hz,
+           ratio_of[0].median, ratio_of[1].median, floor_of[0].median, warning_pct);
 }
 
 }  // namespace

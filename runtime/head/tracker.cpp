@@ -108,13 +108,20 @@ static ovrVector3f turn_rate(const head_tracker& t)
     return ovrVector3f{(float)(r.x / dt), (float)(r.y / dt), (float)(r.z / dt)};
 }
 
+static ovrPosef placed(const head_tracker& t, ovrPosef p)
+{
+    if (!(t.hmd->desc.TrackingCaps & ovrTrackingCap_Position))
+        p.Position = ovrVector3f{0, 0, 0};
+    return p;
+}
+
 // The raw head pose for `time`: a pure function of time for the scripted motion, otherwise the
 // latest reading turned on at its recent rate from the time it was made. Positions are not
-// extrapolated.
+// extrapolated, and stay at the origin for an HMD that tracks orientation only.
 static ovrPosef raw_pose(head_tracker& t, double time)
 {
     if (t.kind == head_scripted)
-        return head_scripted_pose(time - t.started);
+        return placed(t, head_scripted_pose(time - t.started));
     const head_sample& s = measure(t, runtime_clock());
     ovrPosef p = s.pose;
     double ahead = fmin(max_prediction, fmax(0.0, time - s.t));
@@ -123,7 +130,7 @@ static ovrPosef raw_pose(head_tracker& t, double time)
         ovrQuatf turn = quat_from_rotvec(ovrVector3f{(float)(w.x * ahead), (float)(w.y * ahead), (float)(w.z * ahead)});
         p.Orientation = quat_normalize(quat_mul(turn, p.Orientation));
     }
-    return p;
+    return placed(t, p);
 }
 
 void tracker_recenter(head_tracker& t)

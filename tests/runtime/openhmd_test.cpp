@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "ovr_runtime.h"
+#include "runtime_hooks.h"
 #include "runtime_fixture.h"
 #include "support/openhmd_standin.h"
 #include "tracker.h"
