@@ -16,6 +16,7 @@
 #include "distortion.h"
 #include "eye_layout.h"
 #include "frame.h"
+#include "gl_limits.h"
 #include "hmd_record.h"
 #include "hud.h"
 #include "openhmd_device.h"
@@ -39,6 +40,7 @@ struct live_hmd {
     hud_state hud;                  // the frame-timing overlay (VIREO_HUD)
     unsigned int distortion_caps;   // as last configured
     bool configured;                // ovrHmd_ConfigureRendering succeeded
+    bool said_eyes_too_large;       // the line on a texture size cut down to fit has been written
 };
 
 // Process-wide, as the handles the program holds are checked against them.
@@ -157,20 +159,38 @@ static void rt_set_enabled_caps(ovrHmd hmd, unsigned int caps)
         h->r.desc.HmdCaps = (h->r.desc.HmdCaps & ovrHmdCap_ExtendDesktop) | (caps & settable_caps);
 }
 
+// How the runtime's lines name an HMD: a real headset by its product name.
+static const char* hmd_name(const hmd_record& h)
+{
+    return h.kind == &virtual_device || !h.desc.ProductName ? "virtual HMD" : h.desc.ProductName;
+}
+
+// A program draws both eyes side by side into one texture, each side rounded up to a power of two:
+// the sizes recommended fit that within max_target_side and what the current OpenGL context can
+// make, so that no recommendation leads to an incomplete framebuffer or gigabytes of one. The
+// first size cut down gets a line.
+static ovrSizei fit_program_target(live_hmd* h, ovrSizei size)
+{
+    int gl = gl_largest_target_side(), largest = gl > 0 && gl < max_target_side ? gl : max_target_side;
+    ovrSizei fit = fit_side_by_side(size, largest);
+    if ((fit.w != size.w || fit.h != size.h) && !h->said_eyes_too_large) {
+        h->said_eyes_too_large = true;
+        fprintf(stderr, "%s: eye images of %dx%d do not fit side by side in a render target of %dx%d%s; recommending "
+                        "%dx%d\n",
+                hmd_name(h->r), size.w, size.h, largest, largest, largest < max_target_side ? " (OpenGL's largest here)" : "",
+                fit.w, fit.h);
+    }
+    return fit;
+}
+
 static ovrSizei rt_get_fov_texture_size(ovrHmd hmd, ovrEyeType eye, ovrFovPort fov, float density)
 {
     live_hmd* h = record_of(hmd);
     if (!h || (eye != ovrEye_Left && eye != ovrEye_Right))
         return ovrSizei{0, 0};
     if (h->r.kind->fov_texture_size)
-        return h->r.kind->fov_texture_size(h->r, fov, density);
-    return fov_texture_size(panel_pixels_per_tan(h->r.lens), fov, density);
-}
-
-// How the runtime's lines name an HMD: a real headset by its product name.
-static const char* hmd_name(const hmd_record& h)
-{
-    return h.kind == &virtual_device || !h.desc.ProductName ? "virtual HMD" : h.desc.ProductName;
+        return fit_program_target(h, h->r.kind->fov_texture_size(h->r, fov, density));
+    return fit_program_target(h, fov_texture_size(panel_pixels_per_tan(h->r.lens), fov, density));
 }
 
 static ovrEyeRenderDesc eye_desc(const hmd_record& r, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)
@@ -229,6 +249,8 @@ static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
         return ovrFrameTiming{};
     if (h->r.kind->begin_frame)
         return h->r.kind->begin_frame(h->r, runtime_clock());
+    if (h->r.kind->frame_begins)
+        h->r.kind->frame_begins(h->r);
     ovrFrameTiming t = frame_begin(h->r.frame, runtime_clock());
     if (h->hud.on)
         hud_frame_began(h->hud, runtime_clock());

@@ -53,6 +53,7 @@ bool frame_end(frame_state& f, const char* hmd_name)
 {
     if (f.in_frame) {
         f.in_frame = false;
+        f.ended++;
         return true;
     }
     if (!f.warned_unbegun)

@@ -14,6 +14,7 @@ struct frame_state {
     bool begun_once;         // some frame has begun (DeltaSeconds has a previous frame)
     bool ended_once;         // some frame has ended (last_end holds its time)
     bool warned_unbegun;     // the EndFrame-without-BeginFrame line has been written
+    unsigned long ended;     // frames ended so far
     double last_begin;
     double last_end;         // clock when the last frame end returned
     ovrFrameTiming timing;   // of the frame in progress, or of the last one

@@ -10,12 +10,13 @@
 #include "head.h"
 #include "openhmd_headset.h"
 #include "support/capture.h"
+#include "support/openhmd_standin.h"
 #include "support/process.h"
 
 namespace {
 
-const std::string standin = VIREO_TEST_BIN "/openhmd_standin/libopenhmd.so.0";
-const std::string refusing = VIREO_TEST_BIN "/openhmd_refusing/libopenhmd.so.0";
+const std::string standin = OPENHMD_STANDIN;
+const std::string refusing = OPENHMD_REFUSING;
 const std::string no_functions = VIREO_TEST_BIN "/libopenhmd_no_functions.so";
 
 struct opened {
@@ -30,18 +31,6 @@ opened open_with(int index, const char* library, const char* test_device = nullp
     openhmd_headset* h = openhmd_open(index, openhmd_options{library, test_device, false});
     return opened{h, capture_end(c)};
 }
-
-// A log file for the stand-in's calls, removed at the end of the test.
-struct standin_log {
-    std::string dir = make_temp_dir(), path = dir + "/calls";
-    standin_log() { setenv("VIREO_STANDIN_OPENHMD_LOG", path.c_str(), 1); }
-    ~standin_log()
-    {
-        unsetenv("VIREO_STANDIN_OPENHMD_LOG");
-        remove_tree(dir);
-    }
-    std::string calls() const { return read_file(path); }
-};
 
 TEST(OpenhmdHeadset, OpenhmdsOwnDevicesAreNoHeadsets)
 {

@@ -87,6 +87,34 @@ TEST(OpenhmdProgram, StartsWithTheHeadsetOrFallsBack)
     remove_tree(dir);
 }
 
+// A headset whose driver reports figures no headset has: one line naming them, then a sound lens
+// and a render target of a sane size, the frame in the program's window as for any headset.
+TEST(OpenhmdProgram, FiguresNoHeadsetHasGetOneLineAndSoundOnes)
+{
+    const struct {
+        const char* variant;  // of the stand-in
+        const char* replaced;
+        const char* panel;
+        const char* target;
+    } cases[] = {
+        {"wild-lens", "distortion", "2160x1200", "created render target: 2162x1201 (texture size: 4096x2048)"},
+        {"huge-panel", "panel", "1920x1080", "created render target: 1920x1080 (texture size: 2048x2048)"},
+    };
+    for (const auto& c : cases) {
+        run_result r = run_to_escape(vireo_setup({"VIREO_OPENHMD_LIBRARY=" + bin + "/openhmd_standin/libopenhmd.so.0",
+                                                  std::string("VIREO_STANDIN_OPENHMD_VARIANT=") + c.variant}));
+        EXPECT_EQ(r.code, 0) << c.variant << "\n" << r.err;
+        EXPECT_EQ(r.err, std::string("OpenHMD: the headset Vireo Test Optics - Stand-in Headset reports figures that "
+                                     "cannot be right (") + c.replaced +
+                             "); using sound ones instead (VIREO_OPENHMD_PRINT=1 prints them)\n"
+                             "OpenHMD: no display besides the first is " + c.panel + no_monitor_tail)
+            << c.variant;
+        std::vector<std::string> lines = split_lines(r.out);
+        ASSERT_EQ(lines.size(), 4u) << c.variant << "\n" << r.out;
+        EXPECT_EQ(lines[2], c.target) << c.variant;
+    }
+}
+
 // A library that cannot be loaded at all: the named one gets a line, its name's controls escaped;
 // the program runs on.
 TEST(OpenhmdProgram, MissingLibrary)

@@ -3,7 +3,7 @@
 // OpenGL too old for the runtime, a session that is never visible, lost or ended by the runtime;
 // hostile files for the loader, and a runtime's hostile text.
 // Each ends with status 0 after a clear line, on the virtual HMD where no session could be made on
-// the program's context.
+// the program's context. Eye images recommended too large to draw side by side are scaled down.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -59,6 +59,12 @@ const failure_case cases[] = {
      virtual_line,
      "OpenXR: the runtime refused a session \\(XR_ERROR\\\\x1B\\]0;PWNED\\\\x07\\\\xC2\\\\x9B2J\\\\x9Bx{41}\\); "
      "the headset is not used\nError could not create device\\.\\.\n",
+     false},
+    {"eye images too large to draw side by side", {"STANDIN_XR_VARIANT=huge-views"},
+     "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\ncreated render target: 8192x512 (texture size: "
+     "8192x512)\n",
+     "OpenXR: the headset recommends eye images of 16384x2048, more than its largest \\(16384x16384\\) or two side "
+     "by side in 8192x8192 allow; using 4096x512\n",
      false},
 };
 

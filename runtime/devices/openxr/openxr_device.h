@@ -33,6 +33,7 @@ struct openxr_hmd {
     XrSystemId system = XR_NULL_SYSTEM_ID;
     bool converts_time = false;              // XR_KHR_convert_timespec_time is enabled
     XrViewConfigurationView views[2] = {};
+    ovrSizei eye_image = {0, 0};             // the eye image size used: the views' recommended, fit
     XrEnvironmentBlendMode blend = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
     std::string product;                     // the system's name, printable
     char manufacturer[48] = {};
@@ -82,7 +83,9 @@ bool openxr_context_make(openxr_context& c);
 // Destroys the context and its pbuffer (it must not be current).
 void openxr_context_free(openxr_context& c);
 
-// The view configuration's recommended eye image size (the larger of the two eyes').
+// The eye image size: the view configuration's recommended one (the larger of the two eyes'),
+// scaled down where the views' or the system's swapchains' largest, or two side by side in the
+// program's target (max_target_side), need it.
 ovrSizei openxr_recommended_size(const openxr_hmd& d);
 
 // Ends the session and the instance and unloads the loader. OpenGL objects are deleted only when

@@ -90,4 +90,5 @@ static void close_virtual(hmd_record&) {}
 
 const device_kind virtual_device = {
     "virtual", open_virtual, close_virtual, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
 };

@@ -11,7 +11,8 @@
 //   STANDIN_XR_VARIANT=WORD   no-hmd, no-opengl, refuse-session, hidden (never visible),
 //                             lose-session or exit-session (after STANDIN_XR_FRAMES frames, default 20),
 //                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance),
-//                             control-name (the system's name holds a newline and an escape sequence)
+//                             control-name (the system's name holds a newline and an escape sequence),
+//                             huge-views (eye images of 16384x2048 recommended, swapchains up to 16384x16384)
 //   STANDIN_XR_RESULT_TEXT=TEXT  what xrResultToString gives for every result, cut to the array's
 //                             size and not ended within it when longer (a hostile runtime's text)
 //
@@ -118,6 +119,7 @@ static std::deque<XrEventDataSessionStateChanged> events;
 
 static const XrSystemId the_system = 1;
 static const uint32_t eye_width = 400, eye_height = 440;
+static const uint32_t huge_side = 16384;  // huge-views: the largest the runtime's recommendation can be
 static const float ipd = 0.068f;
 static const XrFovf left_fov = {-0.90f, 0.80f, 0.85f, -0.95f};
 static const double period_s = 1.0 / 90;
@@ -350,7 +352,7 @@ static XrResult get_system_properties(XrInstance instance, XrSystemId id, XrSyst
     p->vendorId = 0x1209;
     snprintf(p->systemName, sizeof p->systemName, "%s",
              variant() == "control-name" ? "Stand-in\n\x1b[2JHeadset" : "Stand-in Headset");
-    p->graphicsProperties = {4096, 4096, 16};
+    p->graphicsProperties = {variant() == "huge-views" ? huge_side : 4096, variant() == "huge-views" ? huge_side : 4096, 16};
     p->trackingProperties = {XR_TRUE, XR_TRUE};
     return XR_SUCCESS;
 }
@@ -384,6 +386,8 @@ static XrResult enumerate_view_configuration_views(XrInstance instance, XrSystem
     if (type != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
     XrViewConfigurationView v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, eye_width, 2048, eye_height, 2048, 1, 4};
+    if (variant() == "huge-views")
+        v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, huge_side, huge_side, huge_side / 8, huge_side, 1, 4};
     XrViewConfigurationView both[2] = {v, v};
     return fill(capacity, count, out, both, 2);
 }
