@@ -4,14 +4,14 @@
 
 #include <dlfcn.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <string>
 
+#include "library_file.h"
 #include "printable.h"
 #include "runtime_file.h"
 
@@ -23,8 +23,40 @@ static void refuse(const std::string& text)
     fprintf(stderr, "HMD runtime not loaded: %s\n", printable(text.c_str()).c_str());
 }
 
-// The runtime beside the program, found from the program's own file (never the working folder),
-// unless the environment names one; that name must be absolute so it cannot resolve elsewhere.
+static bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// The runtime beside the program, as in a build folder, or else where an installed program's runtime
+// lies (../lib/vireo from its bin folder); both found from the program's own file, never the working
+// folder. One outside the program's folder must be one that no other user could have put there.
+static std::string default_runtime_path()
+{
+    std::string why, exe = own_program_path(why);
+    if (exe.empty()) {
+        refuse(why + "; set " VIREO_RUNTIME_ENV " to the runtime's absolute path");
+        return "";
+    }
+    std::string folder = exe.substr(0, exe.rfind('/'));
+    std::string beside = folder + "/" VIREO_RUNTIME_FILE;
+    std::string installed = folder_from(folder, VIREO_RUNTIME_FROM_PROGRAM) + "/" VIREO_RUNTIME_FILE;
+    if (exists(beside) || installed == beside)
+        return beside;
+    if (!exists(installed)) {
+        refuse("neither " + beside + " nor " + installed + " exists");
+        return "";
+    }
+    std::string open = changeable_by_others(installed);
+    if (!open.empty()) {
+        refuse(installed + " is not used: " + open + " can be changed by other users");
+        return "";
+    }
+    return installed;
+}
+
+// The environment may name the runtime; that name must be absolute so it cannot resolve elsewhere.
 static std::string runtime_path()
 {
     const char* env = getenv(VIREO_RUNTIME_ENV);
@@ -35,12 +67,7 @@ static std::string runtime_path()
         }
         return env;
     }
-    std::string why, exe = own_program_path(why);
-    if (exe.empty()) {
-        refuse(why + "; set " VIREO_RUNTIME_ENV " to the runtime's absolute path");
-        return "";
-    }
-    return exe.substr(0, exe.rfind('/') + 1) + VIREO_RUNTIME_FILE;
+    return default_runtime_path();
 }
 
 // The file is checked before the loader maps it. The loader then opens it again by its path, so
@@ -48,15 +75,10 @@ static std::string runtime_path()
 // between only by the hand of whoever owns it.
 static bool runtime_file_sound(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block
-    if (fd < 0) {
-        refuse(path + ": " + strerror(errno));
-        return false;
-    }
-    std::string fault = elf_fault(fd);
-    close(fd);
+    int open_error;
+    std::string fault = library_file_fault(path.c_str(), open_error);
     if (!fault.empty())
-        refuse(path + " " + fault);
+        refuse(path + (open_error ? ": " : " ") + fault);
     return fault.empty();
 }
 

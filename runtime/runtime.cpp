@@ -17,11 +17,14 @@
 #include "clock.h"
 #include "device.h"
 #include "distortion.h"
+#include "eye_layout.h"
 #include "frame.h"
+#include "gl_limits.h"
 #include "hmd_record.h"
 #include "hud.h"
 #include "openhmd_device.h"
 #include "ovr_runtime.h"
+#include "runtime_hooks.h"
 #include "panel.h"
 #include "profile.h"
 #include "render_config.h"
@@ -43,6 +46,7 @@ struct live_hmd {
     bool async;                     // VIREO_ASYNC: the common renderer presents on a thread of its own
     async_end end;                  // that thread
     std::mutex head_lock;           // the head tracker, read for time warp on that thread too
+    bool said_eyes_too_large;       // the line on a texture size cut down to fit has been written
 };
 
 // Process-wide, as the handles the program holds are checked against them.
@@ -194,14 +198,32 @@ static void rt_set_enabled_caps(ovrHmd hmd, unsigned int caps)
         h->r.desc.HmdCaps = (h->r.desc.HmdCaps & ovrHmdCap_ExtendDesktop) | (caps & settable_caps);
 }
 
+// A program draws both eyes side by side into one texture, each side rounded up to a power of two:
+// the sizes recommended fit that within max_target_side and what the current OpenGL context can
+// make, so that no recommendation leads to an incomplete framebuffer or gigabytes of one. The
+// first size cut down gets a line.
+static ovrSizei fit_program_target(live_hmd* h, ovrSizei size)
+{
+    int gl = gl_largest_target_side(), largest = gl > 0 && gl < max_target_side ? gl : max_target_side;
+    ovrSizei fit = fit_side_by_side(size, largest);
+    if ((fit.w != size.w || fit.h != size.h) && !h->said_eyes_too_large) {
+        h->said_eyes_too_large = true;
+        fprintf(stderr, "%s: eye images of %dx%d do not fit side by side in a render target of %dx%d%s; recommending "
+                        "%dx%d\n",
+                hmd_name(h->r), size.w, size.h, largest, largest, largest < max_target_side ? " (OpenGL's largest here)" : "",
+                fit.w, fit.h);
+    }
+    return fit;
+}
+
 static ovrSizei rt_get_fov_texture_size(ovrHmd hmd, ovrEyeType eye, ovrFovPort fov, float density)
 {
     live_hmd* h = record_of(hmd);
     if (!h || (eye != ovrEye_Left && eye != ovrEye_Right))
         return ovrSizei{0, 0};
     if (h->r.kind->fov_texture_size)
-        return h->r.kind->fov_texture_size(h->r, fov, density);
-    return fov_texture_size(panel_pixels_per_tan(h->r.lens), fov, density);
+        return fit_program_target(h, h->r.kind->fov_texture_size(h->r, fov, density));
+    return fit_program_target(h, fov_texture_size(panel_pixels_per_tan(h->r.lens), fov, density));
 }
 
 static ovrEyeRenderDesc eye_desc(const hmd_record& r, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)
@@ -264,6 +286,8 @@ static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
         return h->r.kind->begin_frame(h->r, runtime_clock());
     // The program draws into the eye images from here on: not before the last frame's lens pass read them.
     async_end_frame_begins(h->end);
+    if (h->r.kind->frame_begins)
+        h->r.kind->frame_begins(h->r);
     ovrFrameTiming t = frame_begin(h->r.frame, runtime_clock());
     if (h->hud.on)
         hud_frame_began(h->hud, runtime_clock());
@@ -283,8 +307,7 @@ static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType eye)
 
 static bool presentable(const ovrTexture* tex)
 {
-    return tex && render_api_number(tex[0].Header.API) == ovrRenderAPI_OpenGL &&
-           render_api_number(tex[1].Header.API) == ovrRenderAPI_OpenGL;
+    return tex && (eye_image_usable(tex[0]) || eye_image_usable(tex[1]));
 }
 
 static bool timewarped(const live_hmd* h, const ovrPosef* pose)
@@ -383,7 +406,7 @@ static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex
             clock_step(step);
         return;
     }
-    bool shown = frame_end(r.frame) && h->configured && presentable(tex);
+    bool shown = frame_end(r.frame, hmd_name(r)) && h->configured && presentable(tex);
     if (shown && h->async && async_end_ready(h->end)) {
         hand_over(h, pose, tex);
     } else {

@@ -16,8 +16,8 @@
 // (VIREO_HEAD): `scripted` turns the head, which the runtime predicts exactly, so that time warp
 // turns only the frames that end after the middle of their scan-out; `replayed` plays the same
 // motion from a 500 Hz recording, which the runtime only measures, so that time warp turns every
-// frame. VIREO_RUNTIME,
-// when set, names the runtime to measure (the build's own otherwise). Needs a display:
+// frame. VIREO_RUNTIME, when set, names the runtime to measure (the build's own otherwise);
+// VIREO_VIRTUAL_HMD the model of the virtual HMD. Needs a display as large as the model's panel:
 // bench/frame/run does it all.
 #include <GL/glew.h>
 #include <SDL.h>
@@ -39,10 +39,11 @@
 #include "hmd/rtarg.h"
 #include "lens_floor.h"
 #include "ovr.h"
-#include "ovr_runtime.h"
+#include "runtime_hooks.h"
 #include "program_start.h"
 #include "scripted_recording.h"
 #include "render/render.h"
+#include "virtual_hmd.h"
 
 namespace {
 
@@ -169,6 +170,14 @@ bool find_lens_of()
         return false;
     }
     return true;
+}
+
+// The virtual HMD's model the runtime opened, as VIREO_VIRTUAL_HMD chooses it.
+const virtual_model& opened_model()
+{
+    const char* name = getenv("VIREO_VIRTUAL_HMD");
+    const virtual_model* m = name && *name ? virtual_model_named(name) : nullptr;
+    return m ? *m : virtual_models[0];
 }
 
 // One row of samples per measured quantity.
@@ -338,12 +347,11 @@ void print_table(const samples kinds[2], const options& o)
     print_rows(kinds, true);
 }
 
-const double refresh_ms = 1000.0 / 75;
-
 void print_modes(const frame_end_modes& m)
 {
+    double refresh_hz = opened_model().refresh_hz, refresh_ms = 1000 / refresh_hz;
     printf("\nwhole frame, unpaced as run, by frame end (milliseconds, median [p10 p90]; and the median and 90th "
-           "percentile over a 75 Hz refresh, %.2f ms)\n\n", refresh_ms);
+           "percentile over a %g Hz refresh, %.2f ms)\n\n", refresh_hz, refresh_ms);
     printf("%-36s %-38s %-38s\n", "", "warning dismissed", "warning shown");
     const char* const names[2] = {"synchronous (VIREO_ASYNC=off)", "asynchronous (VIREO_ASYNC=on)"};
     for (int async = 0; async < 2; async++) {
@@ -367,7 +375,7 @@ void print_modes(const frame_end_modes& m)
     printf("\n");
 }
 
-void print_summary(const samples kinds[2], const frame_end_modes& m)
+void print_summary(const samples kinds[2], const frame_end_modes& modes)
 {
     stats frame[2], ratio_of[2], dist[2], floor_of[2];
     for (int k = 0; k < 2; k++) {
@@ -380,13 +388,14 @@ void print_summary(const samples kinds[2], const frame_end_modes& m)
     printf("\nwarning panel: distortion pass %+.2f ms, whole frame %+.1f %%\n", dist[1].median - dist[0].median,
            warning_pct);
     const char* t = getenv("LP_NUM_THREADS");
-    printf("summary: threads %s, frame %.2f ms dismissed / %.2f ms shown (75 Hz: 13.33 ms), frame end %.2fx / "
+    const virtual_model& m = opened_model();
+    printf("summary: %s, threads %s, frame %.2f ms dismissed / %.2f ms shown (%g Hz: %.2f ms), frame end %.2fx / "
            "%.2fx of the program's pass (exact lens floor + swap %.2fx), warning %+.1f %%\n",
-           t && *t ? t : "default", frame[0].median, frame[1].median, ratio_of[0].median, ratio_of[1].median,
-           floor_of[0].median, warning_pct);
+           m.name, t && *t ? t : "default", frame[0].median, frame[1].median, m.refresh_hz, 1000 / m.refresh_hz,
+           ratio_of[0].median, ratio_of[1].median, floor_of[0].median, warning_pct);
     printf("lens pass: %.3fx of the exact floor (processor time %.3fx), warning dismissed\n",
            stats_of(kinds[0].v[pass_over_floor]).median, stats_of(kinds[0].cpu[pass_over_floor]).median);
-    stats on = stats_of(m.frame[1][0]), off = stats_of(m.frame[0][0]);
+    stats on = stats_of(modes.frame[1][0]), off = stats_of(modes.frame[0][0]);
     printf("frame end: asynchronous %.2f ms (p90 %.2f), synchronous %.2f ms (p90 %.2f), warning dismissed: %+.1f %%\n",
            on.median, on.p90, off.median, off.p90, 100 * (on.median / off.median - 1));
 }

@@ -54,6 +54,7 @@ static result run(const std::string& source, bool predict, bool timewarp)
     clock_step(0);
     hmd_record r{};  // no kind of its own: the head follows the source the settings choose
     r.settings = settings_read();
+    r.desc.TrackingCaps = ovrTrackingCap_Orientation | ovrTrackingCap_Position;  // as the default virtual HMD
     head_tracker h{};
     tracker_start(h, r, runtime_clock());
     double start = runtime_clock();

@@ -1,5 +1,5 @@
 // The runtime's only time source: seconds of real time, or a stepped clock that a test (through
-// the hook in ovr_runtime.h) or the setting VIREO_CLOCK_STEP has taken over, so that frame timing,
+// the hook in runtime_hooks.h) or the setting VIREO_CLOCK_STEP has taken over, so that frame timing,
 // the warning's times and head motion repeat exactly.
 #ifndef VIREO_RUNTIME_CLOCK_H
 #define VIREO_RUNTIME_CLOCK_H

@@ -19,8 +19,9 @@ struct device_kind {
     // then leaves h.device null. h.settings are read already.
     bool (*open)(hmd_record& h, int index);
     void (*close)(hmd_record& h);  // frees h.device
-    // The raw head pose (world frame, before recentring) measured now. The common tracker keeps
-    // the history, predicts to the display time, recentres and computes time warp from it.
+    // The raw head pose (world frame, before recentring) measured now. The common tracker reads
+    // it once a frame (and for each reading outside frames), keeps the history, predicts to the
+    // display time, recentres and computes time warp from it.
     // Null: the virtual head sources (still, mouse, scripted, replay).
     ovrPosef (*read_pose)(hmd_record& h, double now);
     // Called by ovrHmd_ConfigureRendering after the common checks, with the program's OpenGL
@@ -37,6 +38,9 @@ struct device_kind {
     // of view, and an eye's render descriptor. Null: the common ones, from h.lens (panel.h).
     ovrSizei (*fov_texture_size)(const hmd_record& h, ovrFovPort fov, float density);
     ovrEyeRenderDesc (*eye_desc)(const hmd_record& h, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd);
+    // Called by ovrHmd_BeginFrame before the common frame timing, for a kind without begin_frame:
+    // looks after what may have changed since the frame before (the headset's monitor). Null: nothing.
+    void (*frame_begins)(hmd_record& h);
 };
 
 // Opens the index-th real HMD, counting across the real kinds in the order VIREO_DEVICES gives

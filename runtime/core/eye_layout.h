@@ -4,6 +4,7 @@
 #define VIREO_RUNTIME_EYE_LAYOUT_H
 
 #include "ovr.h"
+#include "render_config.h"
 
 // The part of the back buffer an eye is presented in: the left eye the left half, the right eye the
 // right half, which takes the odd column of an odd width so that no column is left out.
@@ -44,12 +45,16 @@ inline ovrRecti eye_in_window(ovrSizei back_buffer, const ovrRecti& shown, int e
 // The OpenGL texture name of an eye's image record.
 inline unsigned int eye_image_name(const ovrTexture& t) { return ((const ovrGLTexture&)t).OGL.TexId; }
 
-// An OpenGL record with a texture and a viewport to show; others are skipped for the frame.
+// The one check of an eye image, whoever presents it: an OpenGL record (its API field read as a
+// number, as the program may have stored anything there) with a texture, and a viewport of some
+// size inside the texture. Other records are skipped for the frame.
 inline bool eye_image_usable(const ovrTexture& t)
 {
     const ovrTextureHeader& h = t.Header;
-    return h.API == ovrRenderAPI_OpenGL && eye_image_name(t) && h.TextureSize.w > 0 && h.TextureSize.h > 0 &&
-           h.RenderViewport.Size.w > 0 && h.RenderViewport.Size.h > 0;
+    const ovrRecti& vp = h.RenderViewport;
+    return render_api_number(h.API) == ovrRenderAPI_OpenGL && eye_image_name(t) && vp.Size.w > 0 && vp.Size.h > 0 &&
+           vp.Pos.x >= 0 && vp.Pos.y >= 0 && (long long)vp.Pos.x + vp.Size.w <= h.TextureSize.w &&
+           (long long)vp.Pos.y + vp.Size.h <= h.TextureSize.h;
 }
 
 #endif

@@ -49,15 +49,16 @@ double frame_pose_time(const frame_state& f, double now)
     return f.in_frame ? f.timing.ScanoutMidpointSeconds : now;
 }
 
-bool frame_end(frame_state& f)
+bool frame_end(frame_state& f, const char* hmd_name)
 {
     if (f.in_frame) {
         f.in_frame = false;
+        f.ended++;
         return true;
     }
     if (!f.warned_unbegun)
-        fprintf(stderr, "virtual HMD: ovrHmd_EndFrame without ovrHmd_BeginFrame; nothing is shown until a frame "
-                        "is begun\n");
+        fprintf(stderr, "%s: ovrHmd_EndFrame without ovrHmd_BeginFrame; nothing is shown until a frame is begun\n",
+                hmd_name);
     f.warned_unbegun = true;
     return false;
 }

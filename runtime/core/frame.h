@@ -1,5 +1,5 @@
-// Frame timing and pacing of an HMD's panel: refreshes at its rate on the runtime clock (the
-// virtual panel's every 1/75 s), a frame's image shown at the refresh after it began, the frame
+// Frame timing and pacing of an HMD's panel: refreshes at its rate on the runtime clock (every
+// 1/75 s for the virtual HMD's), a frame's image shown at the refresh after it began, the frame
 // end held to that refresh.
 #ifndef VIREO_RUNTIME_FRAME_H
 #define VIREO_RUNTIME_FRAME_H
@@ -14,6 +14,7 @@ struct frame_state {
     bool begun_once;         // some frame has begun (DeltaSeconds has a previous frame)
     bool ended_once;         // some frame has ended (last_end holds its time)
     bool warned_unbegun;     // the EndFrame-without-BeginFrame line has been written
+    unsigned long ended;     // frames ended so far
     double last_begin;
     double last_end;         // clock when the last frame end returned
     ovrFrameTiming timing;   // of the frame in progress, or of the last one
@@ -34,8 +35,9 @@ ovrFrameTiming frame_begin(frame_state& f, double now);
 // `now` outside a frame.
 double frame_pose_time(const frame_state& f, double now);
 
-// Ends the frame in progress; false when none was, after one line on standard error the first time.
-bool frame_end(frame_state& f);
+// Ends the frame in progress; false when none was, after one line on standard error the first time
+// that names the HMD as `hmd_name`.
+bool frame_end(frame_state& f, const char* hmd_name);
 
 // After the buffer swap at `now`: how long to sleep to reach the next refresh. Nothing when
 // unpaced, on a stepped clock, or when the frame took a refresh period or more (a slow frame, or a

@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "eye_layout.h"
@@ -65,6 +66,18 @@ ovrSizei fov_texture_size(double pixels_per_tan, ovrFovPort fov, float density)
     return ovrSizei{texture_side(pixels_per_tan, (double)fov.LeftTan + fov.RightTan, density),
                     texture_side(pixels_per_tan, (double)fov.UpTan + fov.DownTan, density)};
 }
+
+ovrSizei fit_within(ovrSizei size, ovrSizei most)
+{
+    if (size.w <= 0 || size.h <= 0 || (size.w <= most.w && size.h <= most.h))
+        return size;
+    long long w = size.w, h = size.h;
+    if (w * most.h > h * most.w)
+        return ovrSizei{most.w, (int)std::max(1LL, h * most.w / w)};
+    return ovrSizei{(int)std::max(1LL, w * most.h / h), most.h};
+}
+
+ovrSizei fit_side_by_side(ovrSizei eye, int largest) { return fit_within(eye, ovrSizei{largest / 2, largest}); }
 
 ovrEyeRenderDesc eye_render_desc(ovrSizei eye_px, double pixels_per_tan, int eye, ovrFovPort fov,
                                  ovrSizei back_buffer, float ipd)

@@ -6,8 +6,13 @@
 #include "lens.h"
 #include "ovr.h"
 
-// Largest recommended texture side: keeps absurd fields of view or densities within int and GL.
+// Largest texture side fov_texture_size computes: keeps absurd fields of view or densities within int.
 static const int max_texture_side = 16384;
+
+// The largest target, both eye images side by side with each side rounded up to a power of two (as
+// a program's render texture is), that the runtime recommends eye images for: 8192 by 8192 with its
+// depth buffer is half a gigabyte; the next power of two, 2 GiB.
+static const int max_target_side = 8192;
 
 // The tangents that the panel of `eye` shows through its lens in the green channel: at the middle
 // of each edge of the eye's half (the default field of view), or at its corners (the largest).
@@ -27,6 +32,14 @@ bool fov_tangents_valid(const ovrFovPort& f);
 // panel of `pixels_per_tan` for a field of view; 0 by 0 for a negative or non-finite tangent or
 // density, or a density of 0.
 ovrSizei fov_texture_size(double pixels_per_tan, ovrFovPort fov, float density);
+
+// `size` scaled down, its shape kept, to fit within `most` (each side at least 1); unchanged when it
+// fits already or is empty.
+ovrSizei fit_within(ovrSizei size, ovrSizei most);
+
+// An eye image size that fits twice side by side in a target of `largest` by `largest` (a power of
+// two): at most largest / 2 wide and largest tall.
+ovrSizei fit_side_by_side(ovrSizei eye, int largest);
 
 // The render descriptor of an eye for a back buffer over which a panel of eye halves `eye_px` is
 // stretched: its half of the back buffer, pixels per tangent there, and the view offset of half

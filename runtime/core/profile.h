@@ -1,4 +1,4 @@
-// The user profile of the virtual HMD: the wearer's eye height and interpupillary distance, read
+// The wearer's profile, whatever the kind of HMD: eye height and interpupillary distance, read
 // once when the HMD is created (ovrHmd_GetFloat is asked twice a frame and must not re-read them).
 #ifndef VIREO_RUNTIME_PROFILE_H
 #define VIREO_RUNTIME_PROFILE_H

@@ -13,14 +13,47 @@ const setting_row settings_table[setting_count] = {
 #undef SETTING
 };
 
+// Skips the digits at p; gives how many there were.
+static size_t digits(const char*& p)
+{
+    size_t n = strspn(p, "0123456789");
+    p += n;
+    return n;
+}
+
+// A plain decimal: an optional minus, digits with an optional point among or after them, and an
+// optional exponent. No plus in front, blanks, hex, inf or nan, which strtod alone would take.
+static bool plain_decimal(const char* p)
+{
+    if (*p == '-')
+        p++;
+    size_t whole = digits(p), fraction = 0;
+    if (*p == '.') {
+        p++;
+        fraction = digits(p);
+    }
+    if (whole + fraction == 0)
+        return false;
+    if (*p == 'e' || *p == 'E') {
+        p++;
+        if (*p == '+' || *p == '-')
+            p++;
+        if (digits(p) == 0)
+            return false;
+    }
+    return *p == 0;
+}
+
 bool parse_number(const char* text, double* out)
 {
-    // strtod alone would take "inf", "nan", hex and leading blanks; a setting is plain decimal.
-    if (!text || !*text || strspn(text, "0123456789+-.eE") != strlen(text))
+    if (!text || !plain_decimal(text))
         return false;
-    char* end = nullptr;
-    double v = strtod(text, &end);
-    if (end == text || *end != 0 || !isfinite(v))
+    // Out of range either way: too large for a double, or so small that it would be read as 0 where
+    // its digits say it is more.
+    double v = strtod(text, nullptr);
+    size_t mantissa = strcspn(text, "eE");
+    bool nonzero = strcspn(text, "123456789") < mantissa;
+    if (!isfinite(v) || (v == 0 && nonzero))
         return false;
     *out = v;
     return true;

@@ -55,11 +55,12 @@ bool setting_number(const hmd_settings& s, setting_id id, double* out);
 const char* setting_text(const hmd_settings& s, setting_id id);
 
 // The one line that refuses `value` for a setting; `values` replaces the row's list of values
-// when that is known only at run time (the device kinds built in).
+// when that is known only at run time (the device kinds or the virtual HMD models built in).
 void setting_refuse(setting_id id, const char* value, const char* values = nullptr);
 
-// True when `text` is a whole decimal number (optional sign, digits, point, exponent; no hex, no
-// infinity or not-a-number) that is finite; the number is stored in `out`.
+// True when `text` is a whole plain decimal number (an optional minus, digits, point, exponent; no
+// plus in front, no hex, no infinity or not-a-number) within the range of a double, neither too
+// large nor so small that it would be read as 0; the number is stored in `out`.
 bool parse_number(const char* text, double* out);
 
 

@@ -9,6 +9,8 @@
 // when      hmd_creation: read once into each HMD's record as ovrHmd_Create or ovrHmd_CreateDebug
 //           makes it; client: read by the client layer in ovr_Initialize, not by the runtime
 // Include it with SETTING defined to take the columns wanted (tests take the names from here).
+SETTING(virtual_hmd, "VIREO_VIRTUAL_HMD", text, "a virtual HMD model", 0, 0, "virtual HMD models",
+        "the first model, 1920x1080-75hz", hmd_creation)
 SETTING(hmd_extended, "VIREO_HMD_EXTENDED", flag, "a switch", 0, 0, "0 or 1", "0", hmd_creation)
 SETTING(eye_height, "VIREO_EYE_HEIGHT", number, "a plausible eye height", 0.5, 2.5, "metres",
         "the program's own, 1.65", hmd_creation)

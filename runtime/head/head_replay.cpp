@@ -1,12 +1,14 @@
 // The replayed head: poses read from a recording, one sample per line, played back from its first
 // sample, interpolated between samples and looping at its end.
 #include <errno.h>
+#include <fcntl.h>
 #include <float.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -174,25 +176,30 @@ bool head_replay_load(head_recording& r, const char* path)
 {
     char why[160];
     head_replay_clear(r);
+    // Opened without blocking and judged by what was opened, not by its name: a FIFO put in the
+    // file's place would hold a blocking open for good.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        snprintf(why, sizeof why, "cannot be opened (%s)", strerror(errno));
+        refuse(path, 0, why);
+        return false;
+    }
     struct stat st;
-    if (stat(path, &st) != 0) {
-        snprintf(why, sizeof why, "cannot be opened (%s)", strerror(errno));
-        refuse(path, 0, why);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        refuse(path, 0, "is not a regular file");
-        return false;
-    }
-    if (st.st_size > HEAD_REPLAY_MAX_BYTES) {
+    const char* fault = nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fault = "is not a regular file";
+    } else if (st.st_size > HEAD_REPLAY_MAX_BYTES) {
         snprintf(why, sizeof why, "is larger than %d bytes", HEAD_REPLAY_MAX_BYTES);
-        refuse(path, 0, why);
-        return false;
+        fault = why;
     }
-    FILE* f = fopen(path, "r");
+    FILE* f = fault ? nullptr : fdopen(fd, "r");
     if (!f) {
-        snprintf(why, sizeof why, "cannot be opened (%s)", strerror(errno));
-        refuse(path, 0, why);
+        if (!fault) {
+            snprintf(why, sizeof why, "cannot be read (%s)", strerror(errno));
+            fault = why;
+        }
+        close(fd);
+        refuse(path, 0, fault);
         return false;
     }
     std::vector<replay_sample> samples;

@@ -48,17 +48,30 @@ void tracker_start(head_tracker& t, hmd_record& h, double now)
     t.history_count = 0;
 }
 
+// A headset is read once a frame (a reading may update its library, a USB transfer): a pose asked
+// for within a frame takes the reading made since the frame before ended, when there is one.
+// Readings outside frames (the frame end's time warp, recentring) are always made.
+static bool device_read_this_frame(const head_tracker& t)
+{
+    const frame_state& f = t.hmd->frame;
+    return f.in_frame && t.history_count > 0 && t.device_read_at == f.ended;
+}
+
 // Reads a measured source now and keeps the reading; readings closer together than
 // min_sample_gap replace the newest, so that the ring spans the velocity window at any frame rate.
 static const head_sample& measure(head_tracker& t, double now)
 {
+    if (t.kind == head_device && device_read_this_frame(t))
+        return t.history[t.history_newest];
     head_sample s = {now, {{0, 0, 0, 1}, {0, 0, 0}}};
     if (t.kind == head_mouse)
         s.pose = head_mouse_read(t.mouse);
     else if (t.kind == head_replay)
         s.pose = head_replay_pose(t.recording, now - t.started);
-    else if (t.kind == head_device)
+    else if (t.kind == head_device) {
         s.pose = t.hmd->kind->read_pose(*t.hmd, now);
+        t.device_read_at = t.hmd->frame.ended;
+    }
     bool replace = t.history_count > 0 && now - t.history[t.history_newest].t < min_sample_gap;
     if (!replace) {
         t.history_newest = (t.history_newest + 1) % head_history_size;
@@ -95,21 +108,29 @@ static ovrVector3f turn_rate(const head_tracker& t)
     return ovrVector3f{(float)(r.x / dt), (float)(r.y / dt), (float)(r.z / dt)};
 }
 
+static ovrPosef placed(const head_tracker& t, ovrPosef p)
+{
+    if (!(t.hmd->desc.TrackingCaps & ovrTrackingCap_Position))
+        p.Position = ovrVector3f{0, 0, 0};
+    return p;
+}
+
 // The raw head pose for `time`: a pure function of time for the scripted motion, otherwise the
-// reading now turned on at its recent rate. Positions are not extrapolated.
+// latest reading turned on at its recent rate from the time it was made. Positions are not
+// extrapolated, and stay at the origin for an HMD that tracks orientation only.
 static ovrPosef raw_pose(head_tracker& t, double time)
 {
     if (t.kind == head_scripted)
-        return head_scripted_pose(time - t.started);
-    double now = runtime_clock();
-    ovrPosef p = measure(t, now).pose;
-    double ahead = fmin(max_prediction, fmax(0.0, time - now));
+        return placed(t, head_scripted_pose(time - t.started));
+    const head_sample& s = measure(t, runtime_clock());
+    ovrPosef p = s.pose;
+    double ahead = fmin(max_prediction, fmax(0.0, time - s.t));
     if (ahead > 0) {
         ovrVector3f w = turn_rate(t);
         ovrQuatf turn = quat_from_rotvec(ovrVector3f{(float)(w.x * ahead), (float)(w.y * ahead), (float)(w.z * ahead)});
         p.Orientation = quat_normalize(quat_mul(turn, p.Orientation));
     }
-    return p;
+    return placed(t, p);
 }
 
 void tracker_recenter(head_tracker& t)

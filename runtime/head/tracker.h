@@ -30,6 +30,7 @@ struct head_tracker {
     mouse_look mouse;
     head_recording recording;
     hmd_record* hmd;                         // whose kind reads the head (head_device)
+    unsigned long device_read_at;            // the frames ended when the headset was last read
 };
 
 // Chooses the pose source of h (the headset's when its kind reads poses, else the settings' choice)

@@ -1,11 +1,11 @@
 // The distortion renderer: shows each eye's image through its lens in the window's back buffer,
 // with the health-and-safety warning over it while shown. It shares the program's OpenGL
 // context, so it restores every piece of state it changes. Each HMD has its own renderer, a
-// distortion_state in its record.
+// distortion_state kept with its record.
 //
 // Distortion capability bits: time warp (0x02) is honoured whenever the frame end passes warp
-// rotations; overdrive (0x80) is accepted and does nothing, as the virtual panel has no pixel
-// response to make up for.
+// rotations; overdrive (0x80) is accepted and does nothing, as no panel the runtime drives has a
+// slow pixel response to make up for.
 #ifndef VIREO_RUNTIME_DISTORTION_H
 #define VIREO_RUNTIME_DISTORTION_H
 

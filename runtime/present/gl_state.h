@@ -1,5 +1,6 @@
-// The OpenGL state the distortion renderer shares with the program: what it saves before drawing,
-// the state it draws with, and the restoring after, so the program finds its frame state as it was.
+// The OpenGL state the runtime shares with the program: what the distortion renderer (and the
+// OpenXR frame end, which copies instead) saves before drawing, the state it draws with, and the
+// restoring after, so the program finds its frame state as it was.
 #ifndef VIREO_RUNTIME_GL_STATE_H
 #define VIREO_RUNTIME_GL_STATE_H
 

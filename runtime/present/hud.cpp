@@ -33,7 +33,7 @@ void hud_frame_returned(hud_state& h, double now, double refresh_hz)
         long periods = lround(period * refresh_hz);
         h.missed += periods > 1 ? periods - 1 : 0;
     } else {
-        h.since = now;
+        h.since = h.rate_since = now;
     }
     h.last_returned = now;
     if (now - h.since < interval || h.frames == 0)
@@ -46,15 +46,21 @@ void hud_frame_returned(hud_state& h, double now, double refresh_hz)
     h.changed = true;
     h.frames = 0;
     h.frame_sum = h.program_sum = h.end_sum = 0;
+    h.rate_since = h.since;
+    h.missed_at_rate_since = h.missed_at_since;
     h.since = now;
+    h.missed_at_since = h.missed;
 }
 
 void hud_text(const hud_state& h, char* out, int size)
 {
     double n = h.frames > 0 ? h.frames : 1;
     double frame = 1000 * h.frame_sum / n, program = 1000 * h.program_sum / n, end = 1000 * h.end_sum / n;
-    snprintf(out, (size_t)size, "frame %.1f ms, %.0f per second\nprogram %.1f ms, frame end %.1f ms\n%ld refreshes missed",
-             frame, frame > 0 ? 1000 / frame : 0.0, program, end, h.missed);
+    double span = h.last_returned - h.rate_since;
+    double missed_rate = span > 0 ? (h.missed - h.missed_at_rate_since) / span : 0.0;
+    snprintf(out, (size_t)size,
+             "frame %.1f ms, %.0f per second\nprogram %.1f ms, frame end %.1f ms\n%ld refreshes missed, %.0f per second",
+             frame, frame > 0 ? 1000 / frame : 0.0, program, end, h.missed, missed_rate);
 }
 
 // The font is opened for each image, twice a second, so that the record holds none.

@@ -1,6 +1,6 @@
 // The frame-timing overlay (setting VIREO_HUD=1): the frame time, the program's share of it and the
-// frame end's, and the refreshes missed, set as text that the distortion renderer shows head-locked
-// below the centre of each eye. Off, nothing of it runs.
+// frame end's, and the refreshes missed (in all and per second), set as text that the distortion
+// renderer shows head-locked below the centre of each eye. Off, nothing of it runs.
 #ifndef VIREO_RUNTIME_HUD_H
 #define VIREO_RUNTIME_HUD_H
 
@@ -16,6 +16,10 @@ struct hud_state {
     int frames;
     double frame_sum, program_sum, end_sum;
     long missed;           // refreshes without a new frame since the HMD was made
+    // The rate of missed refreshes is over the last two intervals, about a second: from the start of
+    // the one before the current, with the total at that moment.
+    double rate_since;
+    long missed_at_rate_since, missed_at_since;
     SDL_Surface* image;    // the text of the last interval, null until there is one
     bool changed;          // image is new since it was last taken
 };

@@ -3,15 +3,9 @@
 #ifndef VIREO_APP_GUARD_H
 #define VIREO_APP_GUARD_H
 
-struct SDL_Window;
+#include "app/exit_status.h"
 
-// Exit statuses besides 0 (a normal end, and the documented fatal ends of HMD set-up and bitmap
-// loading) and 255 (SDL2 cannot start, a display that cannot be reached included).
-enum {
-    exit_no_opengl = 1,      // no OpenGL window or context could be made
-    exit_display_lost = 2,   // the window or the connection to the X display went away while running
-    exit_output_failed = 3,  // the run ended normally but standard output could not be written
-};
+struct SDL_Window;
 
 // First thing in main: standard input, output or error closed by the starter is opened on
 // /dev/null, so that the display connection or a file cannot take its number and receive the

@@ -48,6 +48,26 @@ static bool open_window(SDL_Window*& win, SDL_GLContext& ctx)
     return true;
 }
 
+#ifndef NDEBUG
+// Debug builds only: an OpenGL error anywhere in the frame, the runtime's distortion pass included,
+// is named after the frame; release builds never look, as the program never has. A window destroyed
+// from outside fails the frame's drawing before its X error is read: once read, the errors are the
+// loss's, which has its own line. Bounded, since a lost context may report its loss on every query.
+static void report_frame_errors()
+{
+    GLenum err = glGetError();
+    if (err == GL_NO_ERROR)
+        return;
+    settle_window_errors();
+    if (window_lost())
+        return;
+    for (int n = 0; n < 8 && err != GL_NO_ERROR; n++, err = glGetError())
+        fprintf(stderr, "vireo: OpenGL error 0x%04x in a frame\n", err);
+}
+#else
+static void report_frame_errors() {}
+#endif
+
 static void close_window(SDL_Window* win, SDL_GLContext ctx)
 {
     if (ctx)
@@ -95,13 +115,16 @@ int main(int, char**)
                 running = false;
         }
         render();
+        report_frame_errors();
         if (window_lost())
             running = false;
     }
 
+    // The HMD goes while the context it presents with still exists: an OpenXR runtime makes that
+    // context current to free its swapchain images.
+    clean();
     close_window(win, ctx);
     settle_window_errors();
-    clean();
     SDL_Quit();
     return finish_standard_output(window_lost() ? exit_display_lost : 0);
 }

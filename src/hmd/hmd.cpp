@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "app/app.h"
+#include "app/exit_status.h"
 #include "hmd/rtarg.h"
 
 ovrHmd hmd;
@@ -29,7 +30,7 @@ static void open_hmd()
         hmd = ovrHmd_CreateDebug(ovrHmd_PositionTracked);
         if (!hmd) {
             fputs("failed to create virtual debug device\n", stderr);
-            exit(0);
+            exit(exit_no_hmd);
         }
     }
     ovrHmd_ConfigureTracking(hmd, ovrTrackingCap_Orientation | ovrTrackingCap_MagYawCorrection |

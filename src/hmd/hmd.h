@@ -16,7 +16,7 @@ extern unsigned int hmd_caps;         // 0x280 in direct-HMD mode, 0 in extended
 extern unsigned int distort_caps;     // time warp and overdrive
 extern ovrEyeRenderDesc eye_rdesc[2]; // filled by the runtime; render reads the view offsets
 
-// Called once by main after GLEW is up; ends the process with status 0 when no HMD can be had.
+// Called once by main after GLEW is up; ends the process with exit_no_hmd (4) when no HMD can be had.
 void init_device(SDL_Window* win);
 
 // The fixed OpenGL state the scene relies on (depth test, culling, two lights, normalised

@@ -76,12 +76,4 @@ void render()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ovrHmd_EndFrame(hmd, pose, &fb_ovr_tex[0].Texture);
     glUseProgram(0);
-#ifndef NDEBUG
-    // Debug builds only: an OpenGL error anywhere in the frame, the runtime's distortion pass
-    // included, is named at the frame's end; release builds never look, as the program never has.
-    // Bounded, since a lost context may report its loss on every query.
-    GLenum err;
-    for (int n = 0; n < 8 && (err = glGetError()) != GL_NO_ERROR; n++)
-        fprintf(stderr, "vireo: OpenGL error 0x%04x in a frame\n", err);
-#endif
 }

@@ -57,9 +57,10 @@ void filter_pixels(uint8_t* dst, const uint8_t* src, size_t pixels, float factor
     filter_pixels_by(path, dst, src, pixels, factor);
 }
 
+float alpha = 1.0f;
+
 void Filter()
 {
-    static float alpha = 1.0f;
     assert(texture1->w == surface->w && texture1->h == surface->h && "surfaces differ in size");
     SDL_LockSurface(texture1);
     SDL_LockSurface(surface);

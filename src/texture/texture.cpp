@@ -3,8 +3,15 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "app/exit_status.h"
+#include "runtime_file.h"
 
 SDL_Surface* texture1;
 SDL_Surface* surface;
@@ -13,12 +20,26 @@ unsigned int texture_1_id;
 [[noreturn]] static void refuse_bitmap()
 {
     fputs("Error loading bitmap.\n", stderr);
-    exit(0);
+    exit(exit_bitmap_unusable);
 }
 
-static SDL_Surface* load_tex_bmp()
+// tex.bmp in the current folder; when there is none, the one installed with the program (in
+// ../share/vireo from its bin folder), so that the demo runs from any folder. Chosen once, so that
+// both reads are of the same file.
+static std::string tex_bmp_path()
 {
-    SDL_Surface* s = read_bitmap(SDL_RWFromFile("tex.bmp", "rb"));
+    struct stat st;
+    if (lstat("tex.bmp", &st) == 0 || errno != ENOENT)
+        return "tex.bmp";
+    std::string why, exe = own_program_path(why);
+    if (exe.empty())
+        return "tex.bmp";
+    return folder_from(exe.substr(0, exe.rfind('/')), VIREO_DATA_FROM_PROGRAM) + "/tex.bmp";
+}
+
+static SDL_Surface* load_tex_bmp(const std::string& path)
+{
+    SDL_Surface* s = read_bitmap(SDL_RWFromFile(path.c_str(), "rb"));
     if (!s)
         refuse_bitmap();
     return s;
@@ -26,14 +47,15 @@ static SDL_Surface* load_tex_bmp()
 
 void load_surfaces()
 {
-    texture1 = load_tex_bmp();
+    const std::string path = tex_bmp_path();
+    texture1 = load_tex_bmp(path);
     glGenTextures(1, &texture_1_id);
     glBindTexture(GL_TEXTURE_2D, texture_1_id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture1->w, texture1->h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  texture1->pixels);
-    surface = load_tex_bmp();
+    surface = load_tex_bmp(path);
     // The file may have been replaced between the reads; Filter needs both the same size.
     if (surface->w != texture1->w || surface->h != texture1->h)
         refuse_bitmap();

@@ -9,14 +9,18 @@
 struct SDL_Surface;
 struct SDL_RWops;
 
-// Written by load_surfaces; Filter rewrites texture1 every frame; main frees both at shutdown.
+// Written by load_surfaces; Filter rewrites texture1 every frame; clean frees both at shutdown.
 extern SDL_Surface* texture1;      // working surface, the source of every texture upload
 extern SDL_Surface* surface;       // pristine surface, never written after loading
 extern unsigned int texture_1_id;  // the room texture; draw_scene binds it
 
-// Called once by main after HMD set-up, with the OpenGL context current. Loads "tex.bmp" twice and
-// creates the texture; writes "Error loading bitmap.\n" and ends the process with status 0 when
-// either load fails or the two loads differ in size.
+// The brightness factor of the next Filter: 1.0 at start, advanced by each Filter.
+extern float alpha;
+
+// Called once by main after HMD set-up, with the OpenGL context current. Loads "tex.bmp" twice, from
+// the current folder or, when it has none, from the installed program's data folder, and creates
+// the texture; writes "Error loading bitmap.\n" and ends the process with
+// exit_bitmap_unusable (5) when either load fails or the two loads differ in size.
 void load_surfaces();
 
 // Called by update_surfaces every frame. Recomputes the working surface from the pristine one with

@@ -2,7 +2,7 @@
 // recording stand-in: the warning query before every key-down and the dismissal only while the
 // warning shows, recentring on `r` whatever the modifiers and on every auto-repeat, key-ups
 // ignored, the queue drained after Escape with exactly one more frame, then destruction and
-// shutdown once each, after the OpenGL context and the window.
+// shutdown once each, while the OpenGL context is still there.
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -35,8 +35,8 @@ std::vector<std::string> events(const std::string& log)
             ev.push_back("destroy");
         else if (line == "ovr_Shutdown")
             ev.push_back("shutdown");
-        else if (line == "  gl context: yes")
-            ev.push_back("(context)");
+        else if (line == "  gl context: no")
+            ev.push_back("(no context)");
     }
     return ev;
 }
@@ -128,8 +128,8 @@ struct key_case {
 class Keys : public testing::TestWithParam<key_case> {};
 
 // Each key is pressed and released; a release that queried the warning would show up as an
-// extra query. The last key ends the program: exactly one frame, then destroy and shutdown, after
-// the OpenGL context is gone (a "(context)" event would say it was still current).
+// extra query. The last key ends the program: exactly one frame, then destroy and shutdown, while
+// the OpenGL context is still current (a "(no context)" event would say it was gone).
 TEST_P(Keys, CauseTheirRuntimeCallsThenOneFrameAndShutdown)
 {
     const key_case& k = GetParam();

@@ -30,7 +30,7 @@ TEST(Program, ArgumentsChangeNothing)
 }
 
 // Copied to a folder of its own, the program finds no runtime (the current folder, which holds
-// one, must not be used): both creations fail and the process ends at once with status 0.
+// one, must not be used): both creations fail and the process ends at once with status 4.
 TEST(Program, WithoutItsRuntimeEndsAfterTheTwoDeviceLines)
 {
     std::string dir = make_temp_dir();
@@ -41,7 +41,7 @@ TEST(Program, WithoutItsRuntimeEndsAfterTheTwoDeviceLines)
 
     run_result r = run_child(setup, 20);
     remove_tree(dir);
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 4);
     std::vector<std::string> out = split_lines(r.out);
     ASSERT_EQ(out.size(), 1u) << r.out;
     EXPECT_TRUE(std::regex_match(out[0], std::regex(R"(\d+\.\d+.*)"))) << out[0];

@@ -162,7 +162,7 @@ TEST_P(Launched, FindsNoRuntimeUnlessOneIsNamed)
         return;
     }
     run_result r = run_child(setup, 20);
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 4) << r.err;
     EXPECT_EQ(split_lines(r.out).size(), 1u) << "the version line alone:\n" << r.out;
     std::vector<std::string> err = split_lines(r.err);
     ASSERT_EQ(err.size(), 3u) << r.err;

@@ -1,6 +1,7 @@
-// The lens on Mesa is exact: every pixel of the panel, in each colour channel, samples the eye
-// image within a quarter of an eye-image pixel of where the lens mapping on the processor
-// (distortion_map.h) puts it, time warp included, and is black where the mapping says so.
+// The lens on Mesa is exact, for every model of the virtual HMD: every pixel of the panel, in each
+// colour channel, samples the eye image within a quarter of an eye-image pixel of where the lens
+// mapping on the processor (distortion_map.h) puts it, time warp included, and is black where the
+// mapping says so.
 //
 // Where a channel sampled is read back from patterns along one axis of the image at a time: a
 // coarse ramp across the whole viewport (which also keeps every shown pixel above black) tells the
@@ -21,14 +22,17 @@
 #include "lens_fixture.h"
 #include "support/gl_environment.h"
 #include "support/image.h"
+#include "virtual_hmd.h"
 
 namespace {
 
-const int win_w = 1920, win_h = 1080;
-const int tex_w = 4096, tex_h = 2048;  // the program's power-of-two eye target
-const float tolerance = 0.25f;         // eye-image pixels
-const int tooth = 25, slope = 10;      // the fine pattern: 10 levels a texel, 25 texels a tooth
+const float tolerance = 0.25f;     // eye-image pixels
+const int tooth = 25, slope = 10;  // the fine pattern: 10 levels a texel, 25 texels a tooth
 
+// The model under test: its panel is the back buffer, drawn into the lower left of the window.
+lens_model lens;
+int win_w, win_h;
+int tex_w, tex_h;  // the program's power-of-two eye target for the viewports
 GLuint eye_tex;
 distortion_state renderer;
 ovrFovPort fov[2];
@@ -38,7 +42,7 @@ int vp_w, vp_h;  // each eye's viewport, as the runtime would recommend for the 
 // its default, and one image pixel per panel pixel at the lens centre.
 void choose_fov_and_viewport()
 {
-    const lens_model& m = test_lens;
+    const lens_model& m = lens;
     for (int eye = 0; eye < 2; eye++) {
         float cx = m.center_px[eye][0], cy = m.center_px[eye][1];
         fov[eye] = {lens_tangent(m, eye, cx, (float)m.eye_px[1], 1).y, -lens_tangent(m, eye, cx, 0, 1).y,
@@ -49,20 +53,31 @@ void choose_fov_and_viewport()
     vp_h = (int)ceilf((fov[0].UpTan + fov[0].DownTan) * px_per_tan);
 }
 
+int power_of_two_above(int n)
+{
+    int p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+// One window for every model, as large as the largest panel.
+int largest_side(int axis)
+{
+    int most = 0;
+    for (int i = 0; i < virtual_model_count; i++)
+        most = virtual_models[i].resolution[axis] > most ? virtual_models[i].resolution[axis] : most;
+    return most;
+}
+
 class Window : public gl_environment {
   public:
-    Window() : gl_environment(win_w, win_h) {}
+    Window() : gl_environment(largest_side(0), largest_side(1)) {}
     void SetUp() override
     {
         gl_environment::SetUp();
         ASSERT_NE(window(), nullptr);
-        choose_fov_and_viewport();
         glGenTextures(1, &eye_tex);
-        glBindTexture(GL_TEXTURE_2D, eye_tex);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, tex_w, tex_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        distortion_config cfg = {{win_w, win_h}, ovrDistortionCap_TimeWarp, {fov[0], fov[1]}, &test_lens, false};
-        ASSERT_TRUE(distortion_configure(renderer, cfg));
     }
     void TearDown() override
     {
@@ -71,6 +86,26 @@ class Window : public gl_environment {
     }
 };
 testing::Environment* const env = testing::AddGlobalTestEnvironment(new Window);
+
+// Configures the renderer for one model's panel and lens, with an eye texture to match.
+class LensAccuracy : public testing::TestWithParam<int> {
+  protected:
+    void SetUp() override
+    {
+        const virtual_model& m = virtual_models[GetParam()];
+        lens = virtual_model_lens(m);
+        win_w = m.resolution[0];
+        win_h = m.resolution[1];
+        choose_fov_and_viewport();
+        tex_w = power_of_two_above(2 * vp_w);
+        tex_h = power_of_two_above(vp_h);
+        glBindTexture(GL_TEXTURE_2D, eye_tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, tex_w, tex_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        distortion_config cfg = {{win_w, win_h}, ovrDistortionCap_TimeWarp, {fov[0], fov[1]}, &lens, false};
+        ASSERT_TRUE(distortion_configure(renderer, cfg));
+    }
+};
 
 // Patterns: a level per texel index along one axis of each viewport, the same in every channel.
 enum pattern_kind { coarse, fine_phase_0, fine_phase_half };
@@ -132,7 +167,7 @@ std::vector<expected> expected_map(const ovrQuatf* warp)
             for (int ch = 0; ch < 3; ch++) {
                 ovrVector2f uv = {-1, -1};
                 expected& out = e[((size_t)y * win_w + x) * 3 + ch];
-                out.shown = distortion_uv(test_lens, fov_to_uv(fov[eye]), m, eye, x + 0.5f - eye * win_w / 2,
+                out.shown = distortion_uv(lens, fov_to_uv(fov[eye]), m, eye, x + 0.5f - eye * win_w / 2,
                                           y + 0.5f, ch, &uv);
                 float tx = uv.x * vp_w, ty = uv.y * vp_h;
                 out.inside = fminf(fminf(tx, vp_w - tx), fminf(ty, vp_h - ty));
@@ -219,12 +254,12 @@ void check_all(const ovrQuatf* warp, const char* what)
     EXPECT_EQ(t.faults, 0) << what << ": " << t.first;
 }
 
-TEST(LensAccuracy, EveryPixelSamplesWhereTheMappingSays)
+TEST_P(LensAccuracy, EveryPixelSamplesWhereTheMappingSays)
 {
     check_all(nullptr, "no time warp");
 }
 
-TEST(LensAccuracy, EveryPixelSamplesWhereTheMappingSaysWithTimeWarp)
+TEST_P(LensAccuracy, EveryPixelSamplesWhereTheMappingSaysWithTimeWarp)
 {
     // Each eye turned its own way, yaw, pitch and roll together, so that a swapped eye, a transposed
     // rotation or a lost component shows: by a few degrees, and by the fraction of a degree a
@@ -265,7 +300,7 @@ struct panel_image {
     }
 };
 
-TEST(LensAccuracy, WarningPanelShowsWhereTheLensPutsItAndTheImageEverywhereElse)
+TEST_P(LensAccuracy, WarningPanelShowsWhereTheLensPutsItAndTheImageEverywhereElse)
 {
     panel_image panel;
     ASSERT_NE(panel.s, nullptr);
@@ -281,7 +316,7 @@ TEST(LensAccuracy, WarningPanelShowsWhereTheLensPutsItAndTheImageEverywhereElse)
         for (int x = 0; x < win_w; x++)
             for (int ch = 0; ch < 3; ch++) {
                 int eye = x < win_w / 2 ? 0 : 1;
-                ovrVector2f t = lens_tangent(test_lens, eye, x + 0.5f - eye * win_w / 2, y + 0.5f, ch);
+                ovrVector2f t = lens_tangent(lens, eye, x + 0.5f - eye * win_w / 2, y + 0.5f, ch);
                 float u = (t.x + half_w) / (2 * half_w), v = 1 - (t.y + half_h) / (2 * half_h);
                 float edge = fminf(fminf(u, 1 - u), fminf(v, 1 - v) * (float)panel.s->h / (float)panel.s->w);
                 size_t i = ((size_t)y * win_w + x) * 3 + ch;
@@ -308,9 +343,22 @@ TEST(LensAccuracy, WarningPanelShowsWhereTheLensPutsItAndTheImageEverywhereElse)
                     first = std::string(edge < 0 ? "image" : "panel") + " wrong at pixel " + std::to_string(x) + "," +
                             std::to_string(y) + " channel " + std::to_string(ch) + ": " + std::to_string(got);
             }
-    EXPECT_GT(on, 2 * 200000) << "the panel should cover a good part of both eyes";
-    EXPECT_GT(off, 2 * 600000);
+    // As on the 1920 by 1080 panel, in proportion to the panel's pixels.
+    double share = (double)win_w * win_h / (1920.0 * 1080);
+    EXPECT_GT(on, 2 * 200000 * share) << "the panel should cover a good part of both eyes";
+    EXPECT_GT(off, 2 * 600000 * share);
     EXPECT_EQ(faults, 0) << first;
 }
+
+// Each model by its name, as gtest allows ("1920x1080-75hz": "1920x1080_75hz").
+std::string model_name(const testing::TestParamInfo<int>& i)
+{
+    std::string name = virtual_models[i.param].name;
+    for (char& c : name)
+        c = isalnum((unsigned char)c) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LensAccuracy, testing::Range(0, virtual_model_count), model_name);
 
 }  // namespace

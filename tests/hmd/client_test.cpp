@@ -9,14 +9,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "ovr.h"
 #include "printable.h"
 #include "recorder.h"
+#include "runtime_file.h"
 #include "support/capture.h"
 #include "support/process.h"
 
@@ -149,17 +150,9 @@ const std::string real_runtime = VIREO_BIN_DIR "/libvireo_runtime.so";
 // stopped half way), or with one header byte changed.
 std::string truncated(const std::string& dir)
 {
-    std::string bytes = read_file(real_runtime);
-    Elf64_Ehdr eh;
-    memcpy(&eh, bytes.data(), sizeof eh);
-    uint64_t end = 0;
-    for (int i = 0; i < eh.e_phnum; i++) {
-        Elf64_Phdr ph;
-        memcpy(&ph, bytes.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
-        if (ph.p_type == PT_LOAD)
-            end = std::max<uint64_t>(end, ph.p_offset + ph.p_filesz);
-    }
-    return put(dir + "/truncated.so", bytes.substr(0, end / 2));
+    std::string path = dir + "/truncated.so";
+    EXPECT_TRUE(copy_cut_short(real_runtime, path));
+    return path;
 }
 
 std::string without_tail(const std::string& dir)
@@ -183,7 +176,7 @@ std::string folder(const std::string& dir) { return dir; }
 std::string fifo(const std::string& dir)
 {
     std::string path = dir + "/fifo.so";
-    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_TRUE(make_fifo(path));
     return path;
 }
 
@@ -348,25 +341,37 @@ TEST_F(Client, ForwardsEveryOperationWithItsArguments)
                                  "ovrHmd_Destroy\n");
 }
 
-// Where the runtime is looked for without VIREO_RUNTIME: the probe program is copied into a folder
-// and run from another one; each folder may hold a library named as the runtime.
+// Where the runtime is looked for without VIREO_RUNTIME: the probe program is copied into the bin
+// folder of a prefix and run from another folder; the program's folder, the prefix's runtime folder
+// (as an installed program has it) and the current folder may each hold a library named as the
+// runtime.
 struct placement {
     const char* name;
     const char* beside_program;  // library copied next to the program, or null
+    const char* installed;       // library copied into the prefix's runtime folder, or null
     const char* in_cwd;          // library copied into the current folder, or null
     const char* env;             // VIREO_RUNTIME, or null to leave it unset
     const char* prints;
+    const char* says;            // a part of the line on standard error, or null for none
+    mode_t runtime_folder_mode;  // of the prefix's runtime folder, when there is one
 };
 
 class DefaultPath : public testing::TestWithParam<placement> {};
 
-TEST_P(DefaultPath, IsTheProgramsOwnFolder)
+TEST_P(DefaultPath, IsTheProgramsOwnFolderThenTheInstalledOne)
 {
     const placement& p = GetParam();
-    std::string prog_dir = make_temp_dir(), cwd = make_temp_dir();
+    std::string prefix = make_temp_dir(), cwd = make_temp_dir();
+    std::string prog_dir = prefix + "/bin", runtime_dir = prog_dir + "/" VIREO_RUNTIME_FROM_PROGRAM;
+    ASSERT_EQ(mkdir(prog_dir.c_str(), 0755), 0);
     ASSERT_TRUE(copy_file(VIREO_TEST_BIN "/ovr_probe", prog_dir + "/ovr_probe"));
     if (p.beside_program) {
         ASSERT_TRUE(copy_file(p.beside_program, prog_dir + "/libvireo_runtime.so"));
+    }
+    if (p.installed) {
+        ASSERT_TRUE(std::filesystem::create_directories(runtime_dir));
+        ASSERT_TRUE(copy_file(p.installed, runtime_dir + "/libvireo_runtime.so"));
+        ASSERT_EQ(chmod(runtime_dir.c_str(), p.runtime_folder_mode), 0);
     }
     if (p.in_cwd) {
         ASSERT_TRUE(copy_file(p.in_cwd, cwd + "/libvireo_runtime.so"));
@@ -381,24 +386,58 @@ TEST_P(DefaultPath, IsTheProgramsOwnFolder)
     run_result r = run_child(setup, 10);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, std::string(p.prints) + "\n") << r.err;
-    if (!p.env && !p.beside_program) {
+    if (p.says)
+        EXPECT_NE(r.err.find(p.says), std::string::npos) << r.err;
+    else
+        EXPECT_EQ(r.err, "");
+    if (!p.env && !p.beside_program && !p.installed) {
         EXPECT_NE(r.err.find(prog_dir + "/libvireo_runtime.so"), std::string::npos)
             << "the line should name where the runtime was looked for:\n" << r.err;
     }
-    remove_tree(prog_dir);
+    remove_tree(prefix);
     remove_tree(cwd);
 }
+
+const char recorder[] = VIREO_TEST_BIN "/libvireo_recorder.so";
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, DefaultPath,
     testing::Values(
-        placement{"BesideTheProgram", VIREO_TEST_BIN "/libvireo_recorder.so",
-                  VIREO_TEST_BIN "/libfixture_not_runtime.so", nullptr, "initialize=1 debug=Recorder"},
-        placement{"NotTheCurrentFolder", nullptr, VIREO_TEST_BIN "/libvireo_recorder.so", nullptr,
-                  "initialize=0 debug=null"},
-        placement{"EnvironmentFirst", VIREO_TEST_BIN "/libvireo_recorder.so", nullptr,
-                  VIREO_TEST_BIN "/libfixture_not_runtime.so", "initialize=0 debug=null"}),
+        placement{"BesideTheProgram", recorder, nullptr, not_runtime, nullptr, "initialize=1 debug=Recorder", nullptr, 0},
+        placement{"BesideTheProgramBeforeTheInstalledOne", recorder, not_runtime, nullptr, nullptr,
+                  "initialize=1 debug=Recorder", nullptr, 0755},
+        placement{"InstalledOne", nullptr, recorder, not_runtime, nullptr, "initialize=1 debug=Recorder", nullptr, 0755},
+        placement{"InstalledOneInAFolderOthersCanWrite", nullptr, recorder, nullptr, nullptr, "initialize=0 debug=null",
+                  "can be changed by other users", 0777},
+        // Others may add names to a folder such as /tmp, but not replace this user's.
+        placement{"InstalledOneInAStickyFolder", nullptr, recorder, nullptr, nullptr, "initialize=1 debug=Recorder",
+                  nullptr, 01777},
+        placement{"NotTheCurrentFolder", nullptr, nullptr, recorder, nullptr, "initialize=0 debug=null",
+                  "HMD runtime not loaded: neither ", 0},
+        placement{"EnvironmentFirst", recorder, recorder, nullptr, not_runtime, "initialize=0 debug=null",
+                  "is not an HMD runtime library", 0755}),
     [](const testing::TestParamInfo<placement>& p) { return std::string(p.param.name); });
+
+// An installed program's folders, from its bin folder.
+TEST(FolderFrom, TakesOneNameOffForEachParentFolder)
+{
+    const struct {
+        const char* folder;
+        const char* relative;
+        const char* gives;
+    } cases[] = {
+        {"/usr/bin", "../lib/vireo", "/usr/lib/vireo"},
+        {"/usr/bin", "../share/vireo", "/usr/share/vireo"},
+        {"/opt/vireo/bin", "../../lib/x86_64-linux-gnu/vireo", "/opt/lib/x86_64-linux-gnu/vireo"},
+        {"/usr/bin", ".", "/usr/bin"},
+        {"/usr/bin", "", "/usr/bin"},
+        {"/usr/bin", "./lib//vireo/", "/usr/bin/lib/vireo"},
+        {"/bin", "../lib/vireo", "/lib/vireo"},
+        {"/bin", "../../lib", "/lib"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(folder_from(c.folder, c.relative), c.gives) << c.folder << " + " << c.relative;
+}
 
 // Names echoed in the layer's lines: printable text and valid UTF-8 pass unchanged, anything a
 // terminal could take as a control (C0, DEL, C1 in either encoding) or that is no valid UTF-8 is

@@ -140,12 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "caps hmd=0x280 distort=0x82", "win vars=1920x1080 window=1920x1080 at=0,0"}}),
     [](const testing::TestParamInfo<setup_case>& p) { return std::string(p.param.name); });
 
-// Neither HMD: the two lines in order, status 0 at once, nothing on standard output, and no
+// Neither HMD: the two lines in order, status 4 at once, nothing on standard output, and no
 // runtime call after the failed creations.
 TEST(InitDeviceNoHmd, EndsTheProcessAfterTheTwoLines)
 {
     probe_run p = run_probe({"debug_hmd=0"});
-    EXPECT_EQ(p.r.code, 0);
+    EXPECT_EQ(p.r.code, 4);
     EXPECT_EQ(p.r.err, "Error could not create device..\nfailed to create virtual debug device\n");
     EXPECT_EQ(p.r.out, "");
     EXPECT_EQ(join(p.calls), "ovr_Initialize null\novrHmd_Create 0\novrHmd_CreateDebug 6\n");

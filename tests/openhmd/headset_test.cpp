@@ -10,12 +10,13 @@
 #include "head.h"
 #include "openhmd_headset.h"
 #include "support/capture.h"
+#include "support/openhmd_standin.h"
 #include "support/process.h"
 
 namespace {
 
-const std::string standin = VIREO_TEST_BIN "/openhmd_standin/libopenhmd.so.0";
-const std::string refusing = VIREO_TEST_BIN "/openhmd_refusing/libopenhmd.so.0";
+const std::string standin = OPENHMD_STANDIN;
+const std::string refusing = OPENHMD_REFUSING;
 const std::string no_functions = VIREO_TEST_BIN "/libopenhmd_no_functions.so";
 
 struct opened {
@@ -30,18 +31,6 @@ opened open_with(int index, const char* library, const char* test_device = nullp
     openhmd_headset* h = openhmd_open(index, openhmd_options{library, test_device, false});
     return opened{h, capture_end(c)};
 }
-
-// A log file for the stand-in's calls, removed at the end of the test.
-struct standin_log {
-    std::string dir = make_temp_dir(), path = dir + "/calls";
-    standin_log() { setenv("VIREO_STANDIN_OPENHMD_LOG", path.c_str(), 1); }
-    ~standin_log()
-    {
-        unsetenv("VIREO_STANDIN_OPENHMD_LOG");
-        remove_tree(dir);
-    }
-    std::string calls() const { return read_file(path); }
-};
 
 TEST(OpenhmdHeadset, OpenhmdsOwnDevicesAreNoHeadsets)
 {
@@ -130,16 +119,39 @@ TEST(OpenhmdHeadset, FailuresSayWhatToDoInOneLine)
     EXPECT_NE(refused.err.find("udev rules of the xr-hardware package"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("plug it in again"), std::string::npos) << refused.err;
 
-    struct { const char* library; const char* says; } broken[] = {
-        {"/nonexistent/libopenhmd.so.0", "OpenHMD: cannot load /nonexistent/libopenhmd.so.0: "},
-        {no_functions.c_str(), "has no function ohmd_ctx_destroy; no headset is offered through it\n"},
+    // A copy cut short would end the process with SIGBUS once mapped, a FIFO would hold the
+    // start for good: both are refused before the dynamic loader is given them.
+    std::string dir = make_temp_dir(), cut = dir + "/libopenhmd.so.0", fifo = dir + "/fifo.so.0";
+    ASSERT_TRUE(copy_cut_short(standin, cut));
+    ASSERT_TRUE(make_fifo(fifo));
+    struct { std::string library; std::string says; } broken[] = {
+        {"/nonexistent/libopenhmd.so.0", "OpenHMD: cannot load /nonexistent/libopenhmd.so.0: No such file"},
+        {no_functions, "has no function ohmd_ctx_destroy; no headset is offered through it\n"},
+        {cut, "OpenHMD: " + cut + " is cut short: a segment reaches byte "},
+        {fifo, "OpenHMD: " + fifo + " is not a regular file; no headset is offered through it\n"},
+        {"/nonexistent/\x1b]0;PWNED\x07.so", "OpenHMD: cannot load /nonexistent/\\x1B]0;PWNED\\x07.so: No such file"},
     };
     for (const auto& b : broken) {
-        opened o = open_with(0, b.library);
+        opened o = open_with(0, b.library.c_str());
         EXPECT_EQ(o.headset, nullptr) << b.library;
         EXPECT_EQ(split_lines(o.err).size(), 1u) << o.err;
         EXPECT_NE(o.err.find(b.says), std::string::npos) << o.err;
     }
+    remove_tree(dir);
+}
+
+// OpenHMD's error text reaches the console on one line, and nothing in it acts as a control of the
+// terminal: C0 and C1 controls, in UTF-8 or as raw bytes, are escaped.
+TEST(OpenhmdHeadset, ErrorTextIsEscaped)
+{
+    setenv("VIREO_STANDIN_OPENHMD_ERROR", "bad\n\x1b]0;PWNED\x07 csi\xc2\x9b" "2J raw\x9b" "2J", 1);
+    opened refused = open_with(0, refusing.c_str());
+    unsetenv("VIREO_STANDIN_OPENHMD_ERROR");
+    EXPECT_EQ(refused.headset, nullptr);
+    ASSERT_EQ(split_lines(refused.err).size(), 1u) << refused.err;
+    EXPECT_NE(refused.err.find("(0003:0004:00): bad \\x1B]0;PWNED\\x07 csi\\xC2\\x9B2J raw\\x9B2J; to allow it"),
+              std::string::npos)
+        << refused.err;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // polynomial's order, the field of view the image spans, and sound replacements for figures a
 // driver reports badly.
 #include <gtest/gtest.h>
+#include <float.h>
 #include <math.h>
+#include <string.h>
 
 #include "openhmd_lens.h"
 #include "panel.h"
@@ -107,6 +109,25 @@ const bad_case bad_cases[] = {
      openhmd_bad_geometry | openhmd_bad_distortion | openhmd_bad_fov},
     {"zero resolution", with(null_hmd, [](openhmd_figures& f) { f.resolution[0] = 0; }), openhmd_bad_resolution},
     {"huge resolution", with(null_hmd, [](openhmd_figures& f) { f.resolution[1] = 1 << 20; }), openhmd_bad_resolution},
+    {"a panel of 16384 a side", with(null_hmd, [](openhmd_figures& f) { f.resolution[0] = f.resolution[1] = 16384; }),
+     openhmd_bad_resolution},
+    {"coefficients of 1e30", with(null_hmd, [](openhmd_figures& f) { f.distortion[0] = f.distortion[1] = f.distortion[2] = f.distortion[3] = 1e30f; }),
+     openhmd_bad_distortion},
+    {"a centre scale of 1e30", with(null_hmd, [](openhmd_figures& f) { f.distortion[3] = 1e30f; }),
+     openhmd_bad_distortion},
+    {"the largest float", with(null_hmd, [](openhmd_figures& f) { f.distortion[2] = FLT_MAX; }),
+     openhmd_bad_distortion},
+    {"a centre scale of 1e-30", with(null_hmd, [](openhmd_figures& f) { f.distortion[3] = 1e-30f; }),
+     openhmd_bad_distortion},
+    {"a rim scaled ten times the centre", with(null_hmd, [](openhmd_figures& f) { f.distortion[0] = 3; }),
+     openhmd_bad_distortion},
+    {"a rim scaled down to a tenth", with(null_hmd, [](openhmd_figures& f) {
+         f.distortion[0] = 0.26f;
+         f.distortion[1] = -0.8f;
+     }),
+     openhmd_bad_distortion},
+    {"nearly a half-turn field of view", with(null_hmd, [](openhmd_figures& f) { f.eye_fov = 3.0f; }),
+     openhmd_bad_fov},
 };
 
 // Every degenerate figure is named as replaced, and what is left is a lens the renderer can use:
@@ -127,6 +148,25 @@ TEST(OpenhmdLens, DegenerateFiguresFallBackToASoundLens)
             EXPECT_TRUE(size.w > 100 && size.w < 16384 && size.h > 100 && size.h < 16384)
                 << c.name << ": " << size.w << "x" << size.h;
         }
+    }
+}
+
+// Lenses of real headsets' strength are kept: the stand-in's mild barrel and a strong one whose rim
+// scales three times the centre.
+TEST(OpenhmdLens, SoundPolynomialsAreKept)
+{
+    const struct {
+        const char* name;
+        float abcd[4];
+    } sound[] = {{"plain", {0, 0, 0, 1}}, {"mild barrel", {0.08f, -0.12f, 0.2f, 0.82f}},
+                 {"strong barrel", {0.394f, -0.508f, 0.323f, 0.791f}}, {"scaled down", {0, 0, 0, 0.5f}}};
+    for (const auto& c : sound) {
+        openhmd_figures f = null_hmd;
+        memcpy(f.distortion, c.abcd, sizeof c.abcd);
+        unsigned replaced = 99;
+        lens_model m = openhmd_lens(f, &replaced);
+        EXPECT_EQ(replaced, 0u) << c.name;
+        EXPECT_FLOAT_EQ(m.k[0], c.abcd[3]) << c.name;
     }
 }
 

@@ -2,7 +2,9 @@
 // the desk's 1920x1080 at the left, the headset's 2160x1200 to its right): the frame covers the
 // headset's monitor at its full size, both eyes through the lens with black corners, and leaves the
 // desk's monitor alone, with either frame end; VIREO_OPENHMD_DISPLAY names the monitor, and a name
-// no display has keeps the frame in the program's window on the desk.
+// no display has keeps the frame in the program's window on the desk. When the headset's monitor
+// goes while the program runs (switched off, the screen shrunk, another mode), the window comes back
+// to the desk.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,6 +37,12 @@ bool eyes_on_headset(const image& s)
 
 bool desk_lit(const image& s) { return lit_share(s, 0, 0, desk_w, desk_h, 2) > 0.3; }
 
+// The layout with_two_monitors starts with, so that each case begins from it.
+bool restore_layout()
+{
+    return xrandr({"--fb", "4080x1200", "--output", "DUMMY1", "--mode", "headset", "--pos", "1920x0"});
+}
+
 struct placement_case {
     const char* name;
     const char* display;  // VIREO_OPENHMD_DISPLAY, or null
@@ -54,6 +62,7 @@ TEST(OpenhmdMonitor, FrameFillsTheHeadsetsMonitor)
          "frame shows in the program's window (VIREO_OPENHMD_DISPLAY names the headset's display)\n"},
     };
     for (const placement_case& c : cases) {
+        ASSERT_TRUE(restore_layout()) << c.name;
         std::vector<std::string> env = {"VIREO_OPENHMD_LIBRARY=" VIREO_TEST_BIN "/openhmd_standin/libopenhmd.so.0"};
         if (c.display)
             env.push_back(std::string("VIREO_OPENHMD_DISPLAY=") + c.display);
@@ -91,6 +100,65 @@ TEST(OpenhmdMonitor, FrameFillsTheHeadsetsMonitor)
             write_ppm(root, VIREO_TEST_BIN "/openhmd_monitor_failed.ppm");
         child_release(program);
     }
+}
+
+struct change_case {
+    const char* name;
+    std::vector<std::string> xrandr;
+    int screen_w;        // the screen's width afterwards
+    const char* became;  // what the line says of the monitor
+};
+
+// One line, then the window at the panel's size in the middle of the desk (larger than the desk,
+// it reaches beyond its edges), where the frame shows on.
+TEST(OpenhmdMonitor, WindowComesBackToTheDeskWhenTheMonitorGoes)
+{
+    const change_case cases[] = {
+        {"switched off", {"--output", "DUMMY1", "--off"}, desk_w, "is switched off"},
+        {"switched off, the screen shrunk", {"--output", "DUMMY1", "--off", "--fb", "1920x1080"}, desk_w,
+         "is switched off"},
+        {"another mode", {"--output", "DUMMY1", "--mode", "1024x768"}, desk_w + 1024,
+         "is now 1024x768, not the headset's 2160x1200"},
+    };
+    for (const change_case& c : cases) {
+        ASSERT_TRUE(restore_layout()) << c.name;
+        child program;
+        ASSERT_TRUE(child_start(program, vireo_setup({"VIREO_OPENHMD_LIBRARY=" VIREO_TEST_BIN
+                                                      "/openhmd_standin/libopenhmd.so.0"})));
+        std::string win = find_window("^Vireo$");
+        ASSERT_FALSE(win.empty()) << c.name << ": no window";
+        bool shown = false;
+        for (int i = 0; i < 100 && !shown; i++, usleep(100000))
+            shown = eyes_on_headset(screenshot("root"));
+        EXPECT_TRUE(shown) << c.name << ": no frame on the headset's monitor";
+
+        ASSERT_TRUE(xrandr(c.xrandr)) << c.name;
+        window_place p;
+        for (int i = 0; i < 100 && p.x != (desk_w - headset_w) / 2; i++, usleep(100000))
+            p = window_geometry(win);
+        EXPECT_EQ(p.x, (desk_w - headset_w) / 2) << c.name;
+        EXPECT_EQ(p.y, (desk_h - headset_h) / 2) << c.name;
+        EXPECT_EQ(p.w, headset_w) << c.name;
+        EXPECT_EQ(p.h, headset_h) << c.name;
+        image root;
+        bool on_desk = false;
+        for (int i = 0; i < 50 && !on_desk; i++, usleep(100000)) {
+            root = screenshot("root");
+            on_desk = root.w == c.screen_w && desk_lit(root);
+        }
+        EXPECT_TRUE(on_desk) << c.name << ": no frame on the desk";
+
+        EXPECT_TRUE(focus_window(win) && press_keys({"Escape"})) << c.name;
+        EXPECT_TRUE(child_wait(program, 20)) << c.name;
+        EXPECT_EQ(child_exit_code(program), 0) << c.name;
+        EXPECT_EQ(child_stderr(program), std::string("OpenHMD: the headset's display DUMMY1 ") + c.became +
+                                             "; the headset's frame shows in the program's window on the desktop\n")
+            << c.name;
+        if (!on_desk)
+            write_ppm(root, VIREO_TEST_BIN "/openhmd_monitor_change_failed.ppm");
+        child_release(program);
+    }
+    EXPECT_TRUE(restore_layout());
 }
 
 }  // namespace

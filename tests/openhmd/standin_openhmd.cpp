@@ -2,7 +2,11 @@
 // not have. It lists what OpenHMD lists here (its null HMD, its External Device, a null controller)
 // and after them one real-looking headset, which opens unless built with STANDIN_REFUSE (a headset
 // the user has no permission for). With VIREO_STANDIN_OPENHMD_LOG naming a file, it appends a line
-// per call that shows how the runtime drives it.
+// per call that shows how the runtime drives it; VIREO_STANDIN_OPENHMD_ERROR replaces the error text
+// of the refusal (a hostile library's text, control bytes and all). VIREO_STANDIN_OPENHMD_VARIANT
+// makes the headset report figures no headset has:
+//   wild-lens    distortion coefficients of 1e30
+//   huge-panel   a panel of 16384 by 16384 pixels
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -49,6 +53,16 @@ const float aberration[3] = {0.99f, 1.0f, 1.01f};
 // Turned 0.5 rad to the left about +y, 1.6 m up and 0.25 m back.
 const float rotation[4] = {0.0f, 0.247404f, 0.0f, 0.968912f};
 const float position[3] = {0.0f, 1.6f, 0.25f};
+
+// Figures of a headset as a confused driver reports them, by VIREO_STANDIN_OPENHMD_VARIANT.
+const float wild_distortion[4] = {1e30f, 1e30f, 1e30f, 1e30f};
+const int huge_side = 16384;
+
+bool variant(const char* name)
+{
+    const char* v = getenv("VIREO_STANDIN_OPENHMD_VARIANT");
+    return v && strcmp(v, name) == 0;
+}
 
 void log_call(const char* format, int a = 0, int b = 0)
 {
@@ -132,7 +146,11 @@ EXPORT ohmd_device* ohmd_list_open_device_s(ohmd_context* ctx, int index, ohmd_d
         return nullptr;
 #ifdef STANDIN_REFUSE
     if (index == headset) {
-        snprintf(ctx->error, sizeof ctx->error, "Could not open %s.\nCheck your permissions", devices[index].path);
+        const char* error = getenv("VIREO_STANDIN_OPENHMD_ERROR");
+        if (error)
+            snprintf(ctx->error, sizeof ctx->error, "%s", error);
+        else
+            snprintf(ctx->error, sizeof ctx->error, "Could not open %s.\nCheck your permissions", devices[index].path);
         return nullptr;
     }
 #endif
@@ -169,7 +187,7 @@ EXPORT int ohmd_device_getf(ohmd_device* d, int type, float* out)
     case 9: *out = separation; return 0;
     case 10: *out = lens_height; return 0;
     case 11: *out = eye_fov; return 0;
-    case 20: memcpy(out, distortion, sizeof distortion); return 0;
+    case 20: memcpy(out, variant("wild-lens") ? wild_distortion : distortion, sizeof distortion); return 0;
     case 21: memcpy(out, aberration, sizeof aberration); return 0;
     default: return -1;
     }
@@ -179,6 +197,6 @@ EXPORT int ohmd_device_geti(ohmd_device* d, int type, int* out)
 {
     if (d->index != headset || (type != 0 && type != 1))
         return -1;
-    *out = type == 0 ? 2160 : 1200;
+    *out = variant("huge-panel") ? huge_side : type == 0 ? 2160 : 1200;
     return 0;
 }

@@ -1,8 +1,9 @@
 // The program when OpenXR cannot give it a headset, or takes it away: no loader, no runtime, no
 // headset, a runtime without OpenGL sessions or without core functions, a refused session, an
-// OpenGL too old for the runtime, a session that is never visible, lost or ended by the runtime.
+// OpenGL too old for the runtime, a session that is never visible, lost or ended by the runtime;
+// hostile files for the loader, and a runtime's hostile text.
 // Each ends with status 0 after a clear line, on the virtual HMD where no session could be made on
-// the program's context.
+// the program's context. Eye images recommended too large to draw side by side are scaled down.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -50,6 +51,21 @@ const failure_case cases[] = {
      "OpenXR: the runtime lost the headset; the program quits\n", true},
     {"session ended", {"STANDIN_XR_VARIANT=exit-session"}, standin_line,
      "OpenXR: the runtime ended the session; the program quits\n", true},
+    // The runtime's text for a result, with controls in UTF-8 and raw, filling its array without
+    // an end: escaped, and not read past the array.
+    {"result text with controls",
+     {"STANDIN_XR_VARIANT=refuse-session",
+      "STANDIN_XR_RESULT_TEXT=XR_ERROR\x1b]0;PWNED\x07\xc2\x9b" "2J\x9b" + std::string(60, 'x')},
+     virtual_line,
+     "OpenXR: the runtime refused a session \\(XR_ERROR\\\\x1B\\]0;PWNED\\\\x07\\\\xC2\\\\x9B2J\\\\x9Bx{41}\\); "
+     "the headset is not used\nError could not create device\\.\\.\n",
+     false},
+    {"eye images too large to draw side by side", {"STANDIN_XR_VARIANT=huge-views"},
+     "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\ncreated render target: 8192x512 (texture size: "
+     "8192x512)\n",
+     "OpenXR: the headset recommends eye images of 16384x2048, more than its largest \\(16384x16384\\) or two side "
+     "by side in 8192x8192 allow; using 4096x512\n",
+     false},
 };
 
 TEST(OpenXRFailures, ClearLineOrFallbackAndStatusZero)
@@ -69,6 +85,58 @@ TEST(OpenXRFailures, ClearLineOrFallbackAndStatusZero)
         EXPECT_EQ(standin_validation(r), "");
         standin_release(r);
     }
+}
+
+// Files the OpenXR loader would be given are checked before it runs: a manifest that is a device
+// or a FIFO (the loader would read /dev/zero until the memory ran out, and wait on the FIFO for
+// good) or too large, a loader or a runtime library cut short (SIGBUS once mapped) or a FIFO. Each
+// is refused at once with one line, and the program runs on the virtual HMD.
+TEST(OpenXRFailures, HostileFilesAreRefusedBeforeTheLoaderRuns)
+{
+    const std::string dir = make_temp_dir(), fifo = dir + "/fifo", cut = dir + "/cut.so", big = dir + "/big.json";
+    const std::string standin = VIREO_TEST_BIN "/openxr/libstandin_openxr.so";
+    ASSERT_TRUE(make_fifo(fifo));
+    ASSERT_TRUE(copy_cut_short(standin, cut));
+    auto manifest = [&](const std::string& name, const std::string& library, const std::string& tail = "") {
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(put_file(path, "{\"file_format_version\": \"1.0.0\", \"runtime\": {\"library_path\": \"" + library +
+                                       "\"}}\n" + tail));
+        return path;
+    };
+    manifest("big.json", standin, std::string(1 << 20, ' '));
+    const std::string cut_json = manifest("cut.json", cut), fifo_json = manifest("fifo.json", "./fifo");
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        std::string line;
+    } cases[] = {
+        {"manifest /dev/zero", {"XR_RUNTIME_JSON=/dev/zero"}, "the runtime manifest /dev/zero is not a regular file"},
+        {"manifest a FIFO", {"XR_RUNTIME_JSON=" + fifo}, "the runtime manifest " + fifo + " is not a regular file"},
+        {"manifest too large", {"XR_RUNTIME_JSON=" + big},
+         "the runtime manifest " + big + " is larger than 1048576 bytes"},
+        {"runtime library cut short", {"XR_RUNTIME_JSON=" + cut_json},
+         "the runtime library " + cut + " (of the manifest " + cut_json +
+             ") is cut short: a segment reaches byte N of a file of N bytes"},
+        {"runtime library a FIFO", {"XR_RUNTIME_JSON=" + fifo_json},
+         "the runtime library " + dir + "/./fifo (of the manifest " + fifo_json + ") is not a regular file"},
+        {"loader cut short", {"VIREO_OPENXR_LOADER=" + cut},
+         "the OpenXR loader " + cut + " is cut short: a segment reaches byte N of a file of N bytes"},
+        {"loader a FIFO", {"VIREO_OPENXR_LOADER=" + fifo}, "the OpenXR loader " + fifo + " is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_run r;
+        ASSERT_TRUE(standin_start(r, c.env));
+        focus_and_press({"Escape"});
+        child_wait(r.c, 20);
+        EXPECT_FALSE(r.c.timed_out);
+        EXPECT_EQ(child_exit_code(r.c), 0);
+        EXPECT_NE(child_stdout(r.c).find(virtual_line), std::string::npos) << child_stdout(r.c);
+        EXPECT_EQ(without_cut_figures(without_layer_banner(child_stderr(r.c))),
+                  "OpenXR: " + c.line + "; the headset is not used\n" + device_error);
+        standin_release(r);
+    }
+    remove_tree(dir);
 }
 
 // A runtime that never shows the session gets frames without layers; one that ends it gets no

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "ovr.h"
@@ -260,6 +261,79 @@ TEST(OpenXRSession, ConfiguringOnAnotherContextLeavesThatContextsFramebuffersAlo
     ASSERT_EQ(SDL_GL_MakeCurrent(gl_environment::window(), first), 0);
     SDL_GL_DeleteContext(second);
 }
+
+// A program that deletes its context and its window before it destroys the HMD: one frame on a
+// window and context of their own, then both deleted, then the HMD destroyed; the environment's
+// context is current again afterwards.
+void delete_context_and_window_first()
+{
+    SDL_GLContext first = SDL_GL_GetCurrentContext();
+    SDL_Window* win = SDL_CreateWindow("openxr test, second", 0, 0, 800, 440, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(win, nullptr);
+    SDL_GLContext ctx = SDL_GL_CreateContext(win);
+    ASSERT_NE(ctx, nullptr);
+    configured c = open_and_configure();
+    ASSERT_NE(c.hmd, nullptr);
+    ASSERT_TRUE(c.ok);
+    ovrGLTexture tex[2];
+    GLuint eye_tex = make_eye_texture(ovrSizei{800, 440}, tex);
+    // A real runtime begins the session a few frames in.
+    for (int frame = 0; frame < 30; frame++) {
+        ovrHmd_BeginFrame(c.hmd, 0);
+        ovrPosef pose[2] = {ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Left), ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Right)};
+        ovrHmd_EndFrame(c.hmd, pose, &tex[0].Texture);
+    }
+    glDeleteTextures(1, &eye_tex);
+
+    SDL_GL_DeleteContext(ctx);
+    SDL_DestroyWindow(win);
+    ovrHmd_Destroy(c.hmd);  // an X error here would end the test program
+    ASSERT_EQ(SDL_GL_MakeCurrent(gl_environment::window(), first), 0);
+}
+
+// The session's context is the runtime's own, so the stand-in, which makes it current to free the
+// swapchains as a real runtime does, still finds it and its drawable, and every handle is destroyed.
+TEST(OpenXRSession, ContextAndWindowDeletedFirstLeaveTheSessionToEndCleanly)
+{
+    size_t lines_before = read_standin_log(dir + "/log.txt").lines.size();
+    delete_context_and_window_first();
+    standin_log log = read_standin_log(dir + "/log.txt");
+    std::vector<std::string> after(log.lines.begin() + (long)lines_before, log.lines.end());
+    int swapchains = 0, destroyed = 0;
+    for (const std::string& line : after) {
+        swapchains += line.rfind("swapchain ", 0) == 0;
+        destroyed += line.rfind("session destroyed", 0) == 0 || line == "instance destroyed";
+        EXPECT_EQ(line.rfind("gone in", 0), std::string::npos) << line;
+    }
+    EXPECT_EQ(swapchains, 3) << "two eyes and the warning";
+    EXPECT_EQ(destroyed, 2) << "the session and the instance";
+}
+
+#ifdef VIREO_MONADO_MANIFEST
+// The same on Monado, in this process (its OpenGL client makes the session's context current in
+// xrDestroySwapchain): no X error, and every swapchain, the session and the instance destroyed, as
+// Monado's list of the calls it received says.
+TEST(OpenXRSession, OnMonadoContextAndWindowDeletedFirstLeaveTheSessionToEndCleanly)
+{
+    setenv("XR_RUNTIME_JSON", VIREO_MONADO_MANIFEST, 1);
+    setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
+    setenv("XRT_COMPOSITOR_FORCE_XCB", "1", 1);
+    setenv("OXR_DEBUG_ENTRYPOINTS", "1", 1);
+    setenv("XRT_LOG", "error", 1);  // its warnings come in pieces, which another thread's lines may split
+    testing::internal::CaptureStderr();
+    delete_context_and_window_first();
+    std::string err = testing::internal::GetCapturedStderr();
+    setenv("XR_RUNTIME_JSON", VIREO_TEST_BIN "/openxr/standin_runtime.json", 1);
+    std::map<std::string, int> calls;
+    for (const std::string& line : split_lines(err))
+        calls[line]++;
+    EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
+    EXPECT_EQ(calls["xrCreateSwapchain"], 3);
+    EXPECT_EQ(calls["xrDestroySwapchain"], 3);
+    EXPECT_EQ(calls["xrDestroySession"], 1);
+    EXPECT_EQ(calls["xrDestroyInstance"], 1);
+}
+#endif
 
 TEST(OpenXRSession, FramesLeaveTheProgramsStateAndNoObjectsBehind)
 {

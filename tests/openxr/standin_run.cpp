@@ -77,6 +77,7 @@ bool standin_start(standin_run& r, const std::vector<std::string>& env)
         "STANDIN_XR_HEAD",
         "STANDIN_XR_GL_MIN",
         "STANDIN_XR_FRAMES",
+        "STANDIN_XR_RESULT_TEXT",
     };
     all.insert(all.end(), env.begin(), env.end());
     return child_start(r.c, vireo_setup(all));

@@ -1,7 +1,7 @@
 // The built program's shutdown after Escape, seen in one log written by the recording runtime and
-// by a preloaded logger of SDL's release calls: context, window, HMD, runtime, working surface,
-// pristine surface, SDL, in that order, each once, and nothing else released but the loader's
-// own surfaces that a conversion replaced.
+// by a preloaded logger of SDL's release calls: HMD, runtime, working surface, pristine surface,
+// context, window, SDL, in that order, each once, and nothing else released but the loader's own
+// surfaces that a conversion replaced.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -86,8 +86,8 @@ TEST_P(Shutdown, ReleasesEverythingOnceInOrder)
 
 const std::vector<std::string> shutdown_sequence(const char* working, const char* pristine)
 {
-    return {"SDL_GL_DeleteContext", "SDL_DestroyWindow", "ovrHmd_Destroy", "ovr_Shutdown",
-            std::string("SDL_FreeSurface ") + working, std::string("SDL_FreeSurface ") + pristine, "SDL_Quit"};
+    return {"ovrHmd_Destroy", "ovr_Shutdown", std::string("SDL_FreeSurface ") + working,
+            std::string("SDL_FreeSurface ") + pristine, "SDL_GL_DeleteContext", "SDL_DestroyWindow", "SDL_Quit"};
 }
 
 std::vector<std::string> after(std::vector<std::string> first, const std::vector<std::string>& then)

@@ -11,7 +11,6 @@
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
 #include "program_fixture.h"
-#include "support/brightness_ramp.h"
 #include "support/gl_state.h"
 #include "support/process.h"
 #include "render/render.h"
@@ -169,7 +168,7 @@ void expect_same_pixels(const image& a, const image& b)
 // shown and, after its dismissal, one without it. They start a brightness cycle as the first did.
 TEST_F(RuntimeFrameEnd, NextFrameDrawsTheSamePixels)
 {
-    ASSERT_TRUE(rewind_brightness_ramp());
+    alpha = 1.0f;  // the start of a brightness cycle, whatever ran before
     render();
     expect_same_pixels(first, read_eye_target());
     ovrHmd_DismissHSWDisplay(hmd);

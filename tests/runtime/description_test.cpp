@@ -97,14 +97,22 @@ TEST(Description, TextureSizeGivesOnePixelPerDisplayPixelAtTheCentre)
         {"negative tangent", {1, 1, -0.1f, 1}, 1.0f, 0, 0},
         {"tangent not a number", {nan, 1, 1, 1}, 1.0f, 0, 0},
         {"infinite tangent", {1, 1, 1, inf}, 1.0f, 0, 0},
-        {"beyond any texture", {1e30f, 1e30f, 1e30f, 1e30f}, 1.0f, 16384, 16384},
-        {"huge density", def, 1e30f, 16384, 16384},
+        // Two eye images side by side fit an 8192 by 8192 texture, their shape kept.
+        {"beyond any texture", {1e30f, 1e30f, 1e30f, 1e30f}, 1.0f, 4096, 4096},
+        {"huge density", def, 1e30f, 4096, 4096},
+        {"wider than half the target", {1, 1, 4, 4}, 1.0f, 4096, 1024},
+        {"taller than the target", {4, 4, 1, 1}, 2.0f, 2048, 8192},
     };
+    testing::internal::CaptureStderr();
     for (auto& k : cases) {
         ovrSizei s = ovrHmd_GetFovTextureSize(c.hmd, ovrEye_Left, k.fov, k.density);
         EXPECT_EQ(s.w, k.w) << k.what;
         EXPECT_EQ(s.h, k.h) << k.what;
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "virtual HMD: eye images of 16384x16384 do not fit side by side in a render target of 8192x8192; "
+              "recommending 4096x4096\n")
+        << "one line, for the first size cut down";
     // The lens is the same for both eyes; an eye that does not exist gets nothing.
     ovrSizei l = ovrHmd_GetFovTextureSize(c.hmd, ovrEye_Left, c.hmd->DefaultEyeFov[0], 1);
     ovrSizei r = ovrHmd_GetFovTextureSize(c.hmd, ovrEye_Right, c.hmd->DefaultEyeFov[1], 1);

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -113,10 +115,14 @@ TEST(FrameTimingOverlay, FiguresAreAveragesOfTheFramesAndTheRefreshesMissed)
         double period, program, end;
         const char* text;
     } cases[] = {
-        {1.0 / 75, 0.005, 0.003, "frame 13.3 ms, 75 per second\nprogram 5.0 ms, frame end 3.0 ms\n0 refreshes missed"},
-        {0.020, 0.008, 0.012, "frame 20.0 ms, 50 per second\nprogram 8.0 ms, frame end 12.0 ms\n12 refreshes missed"},
-        {0.021, 0.009, 0.012, "frame 21.0 ms, 48 per second\nprogram 9.0 ms, frame end 12.0 ms\n12 refreshes missed"},
-        {0.040, 0.030, 0.010, "frame 40.0 ms, 25 per second\nprogram 30.0 ms, frame end 10.0 ms\n24 refreshes missed"},
+        {1.0 / 75, 0.005, 0.003,
+         "frame 13.3 ms, 75 per second\nprogram 5.0 ms, frame end 3.0 ms\n0 refreshes missed, 0 per second"},
+        {0.020, 0.008, 0.012,
+         "frame 20.0 ms, 50 per second\nprogram 8.0 ms, frame end 12.0 ms\n12 refreshes missed, 50 per second"},
+        {0.021, 0.009, 0.012,
+         "frame 21.0 ms, 48 per second\nprogram 9.0 ms, frame end 12.0 ms\n12 refreshes missed, 48 per second"},
+        {0.040, 0.030, 0.010,
+         "frame 40.0 ms, 25 per second\nprogram 30.0 ms, frame end 10.0 ms\n24 refreshes missed, 50 per second"},
     };
     for (auto& c : cases) {
         hud_state h = {};
@@ -138,6 +144,38 @@ TEST(FrameTimingOverlay, FiguresAreAveragesOfTheFramesAndTheRefreshesMissed)
         EXPECT_NE(h.image, nullptr) << "the text is set once half a second has passed";
         hud_free(h);
     }
+}
+
+// The total only grows; the rate beside it is over about the last second, so it falls back to 0 a
+// second after the frames are on time again, and rises as soon as they are late.
+TEST(FrameTimingOverlay, MissedRateIsOverTheLastSecond)
+{
+    hud_state h = {};
+    h.on = true;
+    double t = 1;
+    hud_frame_returned(h, t, 75);
+    auto run = [&](double seconds, double period) {
+        for (double end = t + seconds - 1e-9; t < end;) {
+            t += period;
+            hud_frame_returned(h, t, 75);
+        }
+    };
+    auto missed_line = [&] {
+        char text[256];
+        hud_text(h, text, sizeof text);
+        return std::string(strrchr(text, '\n') + 1);
+    };
+    run(2, 0.040);  // two refreshes missed a frame: 50 per second
+    EXPECT_EQ(missed_line(), "100 refreshes missed, 50 per second");
+    run(0.3, 1.0 / 75);
+    std::string half_on_time = missed_line();
+    EXPECT_NE(half_on_time, "100 refreshes missed, 50 per second") << "the rate kept a second of late frames";
+    EXPECT_NE(half_on_time, "100 refreshes missed, 0 per second") << "the rate forgot the late frames at once";
+    run(1.2, 1.0 / 75);
+    EXPECT_EQ(missed_line(), "100 refreshes missed, 0 per second");
+    run(1.2, 0.030);  // one refresh missed a frame
+    EXPECT_EQ(missed_line(), "140 refreshes missed, 33 per second");
+    hud_free(h);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // test setting) described from its figures, the External Device turned by synthetic gyro samples
 // through the runtime's pose, the stand-in headset's pose and profile, the library setting, and
 // rendering configured without the headset's monitor.
+#include <GL/glew.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <math.h>
@@ -9,13 +10,14 @@
 
 #include <algorithm>
 
-#include "ovr_runtime.h"
+#include "runtime_hooks.h"
 #include "runtime_fixture.h"
+#include "support/openhmd_standin.h"
 #include "tracker.h"
 
 namespace {
 
-const char standin[] = VIREO_TEST_BIN "/openhmd_standin/libopenhmd.so.0";
+const char standin[] = OPENHMD_STANDIN;
 
 created_hmd create_real(int index, std::initializer_list<std::pair<const char*, const char*>> values)
 {
@@ -84,6 +86,28 @@ TEST(Openhmd, NullHmdIsDescribedFromItsFigures)
     ovrHmd_Destroy(c.hmd);
 }
 
+// The program draws both eyes side by side: at a density that would need more, the recommendation
+// keeps the eye's shape within half of an 8192 by 8192 target, after one line naming the headset.
+TEST(Openhmd, RecommendedSizesFitTheProgramsTarget)
+{
+    created_hmd c = create_real(0, {{"VIREO_OPENHMD_TEST_DEVICE", "HMD Null Device"}});
+    ASSERT_NE(c.hmd, nullptr) << c.err;
+    testing::internal::CaptureStderr();
+    ovrSizei size[2];
+    for (int eye = 0; eye < 2; eye++)
+        size[eye] = ovrHmd_GetFovTextureSize(c.hmd, (ovrEyeType)eye, c.hmd->DefaultEyeFov[eye], 16.0f);
+    std::string err = testing::internal::GetCapturedStderr();
+    for (int eye = 0; eye < 2; eye++) {
+        EXPECT_EQ(size[eye].w, 4096) << eye;
+        EXPECT_NEAR(size[eye].h, 4096 * 800 / 640, 2) << eye;
+    }
+    EXPECT_EQ(err.rfind("HMD Null Device: eye images of 102", 0), 0u) << err;
+    EXPECT_NE(err.find(" do not fit side by side in a render target of 8192x8192; recommending 4096x51"),
+              std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    ovrHmd_Destroy(c.hmd);
+}
+
 // One second at 1 rad/s about +y turns the head 1 rad to the left; recentring makes that ahead.
 TEST(Openhmd, ExternalDeviceTurnsTheRuntimesPose)
 {
@@ -117,6 +141,54 @@ TEST(Openhmd, ConnectedHeadsetPoseAndProfile)
     EXPECT_FLOAT_EQ(ovrHmd_GetFloat(c.hmd, "IPD", 0), 0.07f);
     EXPECT_FLOAT_EQ(ovrHmd_GetFloat(c.hmd, "EyeHeight", 0), 1.7f);
     ovrHmd_Destroy(c.hmd);
+}
+
+// OpenHMD's context is updated once a frame, however often the program reads poses in it: with
+// time warp the frame end's reading serves the next frame's eye poses; without, the first eye
+// pose of a frame reads the headset. Outside frames (recentring) every reading is fresh.
+TEST(Openhmd, HeadsetIsUpdatedOnceAFrame)
+{
+    const struct {
+        const char* name;
+        bool presented;  // rendering configured and frames handed textures: the frame end time-warps
+    } cases[] = {{"frames presented with time warp", true}, {"frames not presented", false}};
+    unsigned int texture = make_texture(64);
+    for (const auto& c : cases) {
+        standin_log log;
+        created_hmd h = create_real(0, {{"VIREO_OPENHMD_LIBRARY", standin}});
+        ASSERT_NE(h.hmd, nullptr) << h.err;
+        ovrEyeRenderDesc desc[2];
+        ovrGLConfig cfg = gl_config(64, 64);
+        testing::internal::CaptureStderr();
+        bool configured = c.presented && ovrHmd_ConfigureRendering(h.hmd, &cfg.Config, ovrDistortionCap_TimeWarp,
+                                                                   h.hmd->DefaultEyeFov, desc);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(configured, c.presented) << c.name;
+        ovrGLTexture tex[2];
+        eye_textures(texture, 64, tex);
+        auto run_frames = [&](int frames) {
+            for (int f = 0; f < frames; f++) {
+                ovrHmd_BeginFrame(h.hmd, 0);
+                ovrPosef pose[2];
+                for (int read = 0; read < 3; read++)
+                    for (int eye = 0; eye < 2; eye++)
+                        pose[eye] = ovrHmd_GetHmdPosePerEye(h.hmd, (ovrEyeType)eye);
+                ovrHmd_EndFrame(h.hmd, pose, &tex[0].Texture);
+            }
+        };
+        // The first frame has no reading from a frame before; with time warp it reads twice.
+        run_frames(1);
+        EXPECT_EQ(log.count("ctx_update"), c.presented ? 2 : 1) << c.name;
+        const int frames = 12, before = log.count("ctx_update");
+        run_frames(frames);
+        EXPECT_EQ(log.count("ctx_update") - before, frames) << c.name;
+        ovrHmd_RecenterPose(h.hmd);
+        ovrHmd_RecenterPose(h.hmd);
+        EXPECT_EQ(log.count("ctx_update") - before, frames + 2) << c.name << ": recentring reads anew";
+        EXPECT_NEAR(quat_yaw(ovrHmd_GetHmdPosePerEye(h.hmd, ovrEye_Left).Orientation), 0, 1e-4) << c.name;
+        ovrHmd_Destroy(h.hmd);
+    }
+    glDeleteTextures(1, &texture);
 }
 
 // A library named by a relative path would depend on the folder the program runs in: refused, and

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "ovr_runtime.h"
+#include "runtime_hooks.h"
 
 #define RUNTIME_PATH VIREO_BIN_DIR "/libvireo_runtime.so"
 

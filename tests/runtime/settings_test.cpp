@@ -4,6 +4,7 @@
 // not know.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -30,6 +31,14 @@ TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
         {"VIREO_ASYNC", "On", "VIREO_ASYNC: \"On\" is not a frame end setting (on or off)"},
         {"VIREO_CLOCK_STEP", "0", "VIREO_CLOCK_STEP: \"0\" is not a plausible clock step (0.0001 to 1 seconds)"},
         {"VIREO_CLOCK_STEP", "1/75", "VIREO_CLOCK_STEP: \"1/75\" is not a plausible clock step (0.0001 to 1 seconds)"},
+        {"VIREO_HSW_SECONDS", "1e-400", "VIREO_HSW_SECONDS: \"1e-400\" is not a plausible warning time (0 to 30 seconds)"},
+        {"VIREO_IPD", "+0.064", "VIREO_IPD: \"+0.064\" is not a plausible interpupillary distance"},
+        {"VIREO_IPD", " 0.064", "VIREO_IPD: \" 0.064\" is not a plausible interpupillary distance"},
+        {"VIREO_IPD", "0.064e", "VIREO_IPD: \"0.064e\" is not a plausible interpupillary distance"},
+        {"VIREO_IPD", ".", "VIREO_IPD: \".\" is not a plausible interpupillary distance"},
+        {"VIREO_IPD", "6.4e-2", nullptr},
+        {"VIREO_IPD", ".064", nullptr},
+        {"VIREO_HSW_SECONDS", "0e-400", nullptr},
         // What the value holds is shown, but nothing in it reaches the terminal as a control.
         {"VIREO_IPD", "\x1b[2J64", "VIREO_IPD: \"\\x1B[2J64\" is not a plausible interpupillary distance"},
         {"VIREO_HEAD", "a\tb\x7f\r", "VIREO_HEAD: \"a\\x09b\\x7F\\x0D\" is not a head source"},
@@ -58,6 +67,43 @@ TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
         }
         ovrHmd_Destroy(c.hmd);
     }
+}
+
+// Numbers are plain decimals, for every setting that takes one: a plus in front is refused, and so
+// are digits so small that they would be read as 0, while the same number written plainly is taken.
+TEST(Settings, EveryNumberIsAPlainDecimal)
+{
+    struct number_row {
+        const char* name;
+        const char* type;
+        double hi;
+    };
+    const number_row rows[] = {
+#define SETTING(id, name, type, what, lo, hi, values, fallback, when) {name, #type, hi},
+#include "settings_table.h"
+#undef SETTING
+    };
+    int numbers = 0;
+    for (const number_row& r : rows) {
+        if (strcmp(r.type, "number") != 0)
+            continue;
+        numbers++;
+        char plain[32], plus[33];
+        snprintf(plain, sizeof plain, "%g", r.hi);
+        snprintf(plus, sizeof plus, "+%s", plain);
+        for (const char* value : {(const char*)plus, "1e-400", "-1e-400", "0.5e-99999", (const char*)plain}) {
+            std::string what = std::string(r.name) + "=" + value;
+            created_hmd c = create_hmd({{r.name, value}});
+            ASSERT_NE(c.hmd, nullptr) << what;
+            std::string refusal = std::string(r.name) + ": \"" + value + "\" is not ";
+            if (value == plain)
+                EXPECT_EQ(c.err, "") << what;
+            else
+                EXPECT_EQ(c.err.rfind(refusal, 0), 0u) << what << ": " << c.err;
+            ovrHmd_Destroy(c.hmd);
+        }
+    }
+    EXPECT_GE(numbers, 5);
 }
 
 // Through the lens the panel's corners lie beyond the eye's image and stay black; undistorted, the

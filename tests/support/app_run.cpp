@@ -40,11 +40,11 @@ bool focus_and_press(const std::vector<std::string>& keys)
     return true;
 }
 
-bool first_frame_shown(const std::string& window)
+bool first_frame_shown(const std::string& window, int panel_w, int panel_h)
 {
     for (int tries = 0; tries < 400; tries++) {
         image im = screenshot(window);
-        if (im.w == 1920 && std::any_of(im.rgb.begin(), im.rgb.end(), [](unsigned char v) { return v > 0; }))
+        if (im.w == panel_w && im.h == panel_h && std::any_of(im.rgb.begin(), im.rgb.end(), [](unsigned char v) { return v > 0; }))
             return true;
         usleep(25000);
     }

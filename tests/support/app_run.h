@@ -17,9 +17,9 @@ child_setup vireo_setup(const std::vector<std::string>& extra_env = {}, const st
 // the test's failure output, when any step fails.
 bool focus_and_press(const std::vector<std::string>& keys);
 
-// Waits until the window has the panel's size and shows something: set-up is done and the loop
-// runs. False after about ten seconds without.
-bool first_frame_shown(const std::string& window);
+// Waits until the window has the panel's size (the default virtual HMD's unless given) and shows
+// something: set-up is done and the loop runs. False after about ten seconds without.
+bool first_frame_shown(const std::string& window, int panel_w = 1920, int panel_h = 1080);
 
 // Starts the program as setup says, presses Escape in its window, and gives how it ended. A key
 // pressed before the loop runs waits in the queue for its first pass.

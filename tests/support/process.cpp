@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <regex>
 #include <utility>
 #include <time.h>
 #include <unistd.h>
@@ -230,22 +232,31 @@ run_result run_child(const child_setup& setup, double timeout_s)
     return r;
 }
 
-// The interpreter that a program's file names (PT_INTERP), or empty.
-static std::string interpreter_of(const std::string& path)
+// The program headers of an ELF file's bytes, as far as the file holds them.
+static std::vector<Elf64_Phdr> program_headers(const std::string& bytes)
 {
-    std::string bytes = read_file(path);
+    std::vector<Elf64_Phdr> out;
     Elf64_Ehdr eh;
     if (bytes.size() < sizeof eh)
-        return "";
+        return out;
     memcpy(&eh, bytes.data(), sizeof eh);
     for (size_t i = 0; i < eh.e_phnum; i++) {
         Elf64_Phdr ph;
         if (eh.e_phoff + (i + 1) * sizeof ph > bytes.size())
-            return "";
+            break;
         memcpy(&ph, bytes.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+        out.push_back(ph);
+    }
+    return out;
+}
+
+// The interpreter that a program's file names (PT_INTERP), or empty.
+static std::string interpreter_of(const std::string& path)
+{
+    std::string bytes = read_file(path);
+    for (const Elf64_Phdr& ph : program_headers(bytes))
         if (ph.p_type == PT_INTERP && ph.p_offset + ph.p_filesz <= bytes.size())
             return std::string(bytes.data() + ph.p_offset, strnlen(bytes.data() + ph.p_offset, ph.p_filesz));
-    }
     return "";
 }
 
@@ -304,6 +315,24 @@ bool copy_file(const std::string& from, const std::string& to)
     if (stat(from.c_str(), &st) != 0)
         return false;
     return put_file(to, read_file(from)) && chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
+bool copy_cut_short(const std::string& from, const std::string& to)
+{
+    std::string bytes = read_file(from);
+    uint64_t end = 0;
+    for (const Elf64_Phdr& ph : program_headers(bytes))
+        if (ph.p_type == PT_LOAD)
+            end = std::max<uint64_t>(end, ph.p_offset + ph.p_filesz);
+    return end > 0 && put_file(to, bytes.substr(0, end / 2));
+}
+
+bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+
+std::string without_cut_figures(const std::string& text)
+{
+    static const std::regex figures("byte \\d+ of a file of \\d+ bytes");
+    return std::regex_replace(text, figures, "byte N of a file of N bytes");
 }
 
 std::vector<std::string> split_lines(const std::string& text)

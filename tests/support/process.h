@@ -91,6 +91,13 @@ void remove_tree(const std::string& path);
 std::string read_file(const std::string& path);  // empty when missing
 bool put_file(const std::string& path, const std::string& bytes);  // the whole file; false if it cannot
 bool copy_file(const std::string& from, const std::string& to);  // keeps the permission bits
+// A copy of the shared library `from` that stops half way through what its segments take from the
+// file, as a copy broken off does: mapped as it is, touching its pages would raise SIGBUS.
+bool copy_cut_short(const std::string& from, const std::string& to);
+bool make_fifo(const std::string& path);  // false if it cannot be made
+// The text with the figures of a line on a library cut short ("byte 4096 of a file of 8192 bytes")
+// written as N, since where a copy breaks off depends on the build.
+std::string without_cut_figures(const std::string& text);
 
 // Splits text into lines without their newlines (a last line without one is kept).
 std::vector<std::string> split_lines(const std::string& text);

@@ -1,9 +1,12 @@
-// Window lookup, focus and key presses through xdotool; the close request through Xlib, since
+// Window lookup, geometry, focus and key presses through xdotool, layout changes through xrandr; the close request through Xlib, since
 // xdotool's own window commands destroy the window or kill its client instead of asking.
 #include "support/xwin.h"
 
 #include <X11/Xlib.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <utility>
 
 #include "support/process.h"
 
@@ -24,6 +27,28 @@ std::string find_window(const std::string& name_regex, double timeout_s)
         return "";
     std::vector<std::string> ids = split_lines(r.out);
     return ids.empty() ? "" : ids[0];
+}
+
+window_place window_geometry(const std::string& id)
+{
+    child_setup setup;
+    setup.argv = {"/usr/bin/xdotool", "getwindowgeometry", "--shell", id};
+    run_result r = run_child(setup, 10);
+    window_place p;
+    for (const std::string& line : split_lines(r.code == 0 ? r.out : ""))
+        for (auto field : {std::make_pair("X=", &p.x), std::make_pair("Y=", &p.y), std::make_pair("WIDTH=", &p.w),
+                           std::make_pair("HEIGHT=", &p.h)})
+            if (line.rfind(field.first, 0) == 0)
+                *field.second = atoi(line.c_str() + strlen(field.first));
+    return p;
+}
+
+bool xrandr(const std::vector<std::string>& args)
+{
+    child_setup setup;
+    setup.argv = {"/usr/bin/xrandr"};
+    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    return run_child(setup, 20).code == 0;
 }
 
 bool focus_window(const std::string& id) { return xdotool({"windowfocus", "--sync", id}); }

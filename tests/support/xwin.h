@@ -1,6 +1,6 @@
 // Windows and real key events on the test's X display (the one with_display started): finding a
-// program's window, giving it the keyboard focus, pressing keys, and closing it as a window
-// manager's close button does.
+// program's window and its place, giving it the keyboard focus, pressing keys, closing it as a
+// window manager's close button does, and changing the screen's layout.
 #ifndef VIREO_TEST_XWIN_H
 #define VIREO_TEST_XWIN_H
 
@@ -13,6 +13,16 @@ bool xdotool(const std::vector<std::string>& args, double timeout_s = 10);
 // The id of the first mapped window whose name matches the regular expression, waiting for it
 // up to timeout_s seconds; empty when none appears.
 std::string find_window(const std::string& name_regex, double timeout_s = 10);
+
+// Where the window is on the screen and its size; all -1 when xdotool cannot tell.
+struct window_place {
+    int x = -1, y = -1, w = -1, h = -1;
+};
+window_place window_geometry(const std::string& id);
+
+// Runs xrandr with the arguments (the screen layout changed as a user or a hot-plug would);
+// true when it ends with status 0.
+bool xrandr(const std::vector<std::string>& args);
 
 // Gives the window the keyboard focus and waits until it has it.
 bool focus_window(const std::string& id);

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "support/brightness_ramp.h"
 #include "texture/texture.h"
 
 // The pass as the per-byte loop reads: float, multiply in single precision, truncate, low 8 bits.
@@ -114,7 +113,7 @@ TEST(Filter, FactorAtTheFramesWhereSinglePrecisionShows)
         working[i * 4 + 3] = (uint8_t)(200 + i);  // the loader's value, kept through every frame
     }
 
-    ASSERT_TRUE(rewind_brightness_ramp());
+    alpha = 1.0f;  // the start of a brightness cycle, whatever ran before
     int frame = 0;
     for (const frame_case& c : cases) {
         while (frame < c.frame) {

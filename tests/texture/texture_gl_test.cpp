@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/brightness_ramp.h"
 #include "support/gl_environment.h"
 #include "support/process.h"
 #include "texture/bmp_fixture.h"
@@ -123,7 +122,7 @@ TEST_F(TextureGL, EachFrameUploadsTheWorkingSurfaceRedBlueExchanged)
     ASSERT_TRUE(write_file("tex.bmp", make_bmp(w, h, 32)));
     load_surfaces();
     ASSERT_TRUE(texture1 && surface);
-    ASSERT_TRUE(rewind_brightness_ramp());
+    alpha = 1.0f;  // the start of a brightness cycle, whatever ran before
 
     for (float factor : {1.0f, 1.01f}) {
         update_surfaces();
@@ -161,7 +160,7 @@ TEST_F(TextureGL, FileReplacedBetweenTheReadsMustKeepItsSize)
         ASSERT_TRUE(write_file("tex.bmp", make_bmp(5, 3, 32)));
         replacement = &second;
         opens = 0;
-        EXPECT_EXIT(load_surfaces(), testing::ExitedWithCode(0), "Error loading bitmap\\.\n")
+        EXPECT_EXIT(load_surfaces(), testing::ExitedWithCode(5), "Error loading bitmap\\.\n")
             << "replaced by " << r.w << "x" << r.h;
         replacement = nullptr;
     }

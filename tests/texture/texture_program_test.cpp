@@ -1,5 +1,5 @@
 // The built program with a tex.bmp of each kind beside it: the ones it cannot use end it with
-// "Error loading bitmap.\n" and status 0 before any frame, the ones of other depths are converted
+// "Error loading bitmap.\n" and status 5 before any frame, the ones of other depths are converted
 // and rendered until it is interrupted.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -94,7 +94,7 @@ TEST(TextureProgram, BitmapItCannotUseEndsItBeforeAnyFrame)
     for (const refused_file& f : refused_files()) {
         program_run r = run_program(f.bitmap, false);
         EXPECT_TRUE(r.exited) << f.name << ": ended by a signal";
-        EXPECT_EQ(r.status, 0) << f.name;
+        EXPECT_EQ(r.status, 5) << f.name;
         EXPECT_TRUE(has_line(r.err, "Error loading bitmap.\n")) << f.name << ": standard error was\n" << r.err;
         EXPECT_NE(r.log.find("ovrHmd_CreateDebug"), std::string::npos) << f.name << ": HMD set-up comes first";
         EXPECT_EQ(r.log.find("ovrHmd_BeginFrame"), std::string::npos) << f.name << ": a frame was rendered";

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "head.h"
+#include "support/process.h"
 #include "support/xwin.h"
 #include "clock.h"
 #include "tracker.h"
@@ -307,9 +309,14 @@ TEST(Replay, RefusesFilesItCannotUse)
     std::string many;
     for (int i = 0; i <= HEAD_REPLAY_MAX_SAMPLES; i++)
         many += std::to_string(i) + " 0 0 0 1 0 0 0\n";
+    std::string fifo = write_file("fifo.txt", "");
+    ASSERT_EQ(unlink(fifo.c_str()), 0);
+    ASSERT_TRUE(make_fifo(fifo));
     file_case cases[] = {
         {"missing", "/nonexistent/head.txt", ": cannot be opened (No such file or directory)"},
         {"folder", "/", ": is not a regular file"},
+        {"fifo", fifo, ": is not a regular file"},
+        {"device", "/dev/zero", ": is not a regular file"},
         {"empty", write_file("empty.txt", ""), ": holds no samples"},
         {"comments", write_file("comments.txt", "# nothing\n\n   # here\n"), ": holds no samples"},
         {"too_large", big, ": is larger than 16777216 bytes"},
@@ -324,6 +331,52 @@ TEST(Replay, RefusesFilesItCannotUse)
         clock_step(1);
         EXPECT_EQ(degrees_between(tracker_pose(head(), runtime_clock()).Orientation, {0, 0, 0, 1}), 0);
     }
+    unlink(fifo.c_str());
+}
+
+// The file's name swapped between a replay file and a FIFO while it is loaded again and again:
+// whatever the name holds when it is opened, the load ends at once, with the samples or refusing
+// the FIFO. A FIFO put in the file's place after its name was looked at would hold a blocking
+// open for good; such a load is let go after a few seconds, by opening the FIFO's other end.
+TEST(Replay, AFileSwappedForAFifoNeverHoldsTheLoad)
+{
+    std::string dir = make_temp_dir(), name = dir + "/head.txt", file = dir + "/file", fifo = dir + "/fifo";
+    std::string next = dir + "/next";
+    ASSERT_TRUE(put_file(file, "0 0 0 0 1 0 0 0\n"));
+    ASSERT_TRUE(make_fifo(fifo));
+    ASSERT_EQ(link(file.c_str(), name.c_str()), 0);
+    std::atomic<bool> stop{false}, done{false};
+    std::atomic<int> loads{0};
+    testing::internal::CaptureStderr();
+    std::thread loader([&] {
+        head_recording r;
+        while (!stop) {
+            head_replay_load(r, name.c_str());
+            loads++;
+        }
+        head_replay_clear(r);
+        done = true;
+    });
+    // The name is replaced in one step, so it always names one of the two.
+    for (int i = 0; loads < 2000 && i < 100000; i++) {
+        ASSERT_EQ(link((i % 2 ? file : fifo).c_str(), next.c_str()), 0);
+        ASSERT_EQ(rename(next.c_str(), name.c_str()), 0);
+    }
+    stop = true;
+    for (int waited = 0; !done && waited < 500; waited++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool held = !done;
+    if (held)
+        close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    loader.join();
+    std::string err = testing::internal::GetCapturedStderr();
+    remove_tree(dir);
+
+    EXPECT_FALSE(held) << "a load waited on the FIFO";
+    std::vector<std::string> lines = split_lines(err);
+    EXPECT_GT(lines.size(), 0u) << "the FIFO was never met";
+    for (const std::string& line : lines)
+        ASSERT_EQ(line, "virtual HMD: head replay " + name + ": is not a regular file; the head stays still");
 }
 
 // The file's name and what it holds reach the message, but not as controls of the terminal.

@@ -27,6 +27,7 @@ void start_head(const char* setting)
     clock_step(0);
     record = hmd_record();
     record.settings = settings_read();
+    record.desc.TrackingCaps = ovrTrackingCap_Orientation | ovrTrackingCap_Position;  // as the default virtual HMD
     tracker = head_tracker();
     tracker_start(tracker, record, runtime_clock());
 }

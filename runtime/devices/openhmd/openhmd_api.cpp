@@ -5,13 +5,17 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "library_file.h"
+#include "printable.h"
+
 // Finds one function; false, after one line naming it, when the library lacks it.
 template <typename F>
 static bool find(void* library, const char* path, const char* name, F& out)
 {
     void* f = dlsym(library, name);
     if (!f) {
-        fprintf(stderr, "OpenHMD: %s has no function %s; no headset is offered through it\n", path, name);
+        fprintf(stderr, "OpenHMD: %s has no function %s; no headset is offered through it\n",
+                printable(path, hex_digits::upper).c_str(), name);
         return false;
     }
     out = reinterpret_cast<F>(f);
@@ -33,14 +37,35 @@ static bool find_all(openhmd_api& a, const char* path)
            find(l, path, "ohmd_device_geti", a.device_geti);
 }
 
+// A library named by its path is checked before the dynamic loader maps it; a bare name is looked
+// up by the loader in the system's folders.
+static bool library_sound(const char* path)
+{
+    if (!strchr(path, '/'))
+        return true;
+    int open_error;
+    std::string fault = library_file_fault(path, open_error);
+    if (fault.empty())
+        return true;
+    std::string p = printable(path, hex_digits::upper);
+    if (open_error)
+        fprintf(stderr, "OpenHMD: cannot load %s: %s\n", p.c_str(), fault.c_str());
+    else
+        fprintf(stderr, "OpenHMD: %s %s; no headset is offered through it\n", p.c_str(), fault.c_str());
+    return false;
+}
+
 bool openhmd_load(openhmd_api& api, const char* path, bool quiet_if_missing)
 {
     memset(&api, 0, sizeof api);
+    if (!library_sound(path))
+        return false;
     // Local: OpenHMD's symbols (and those of the hidapi it brings) stay out of the program's way.
     api.library = dlopen(path, RTLD_LOCAL | RTLD_NOW);
     if (!api.library) {
         if (!quiet_if_missing)
-            fprintf(stderr, "OpenHMD: cannot load %s: %s\n", path, dlerror());
+            fprintf(stderr, "OpenHMD: cannot load %s: %s\n", printable(path, hex_digits::upper).c_str(),
+                    printable(dlerror(), hex_digits::upper).c_str());
         return false;
     }
     if (!find_all(api, path)) {

@@ -64,6 +64,7 @@ static bool open_openhmd(hmd_record& h, int index)
 
 static void close_openhmd(hmd_record& h)
 {
+    monitor_watch_stop(headset_of(h)->watch);
     openhmd_close(headset_of(h));
     h.device = nullptr;
 }
@@ -84,17 +85,45 @@ static bool configure_openhmd(hmd_record& h, const ovrRenderAPIConfig&, const ov
                 settings_table[setting_openhmd_display].name);
         return true;
     }
+    openhmd_headset& hs = *headset_of(h);
+    monitor_watch_stop(hs.watch);
     if (!window)
         fprintf(stderr, "OpenHMD: no window is current to show the frame on display %d\n", i);
     else if (!show_on_display(window, displays[i], why))
-        fprintf(stderr, "OpenHMD: cannot fill display %d (%s) with the window: %s%s\n", i, displays[i].name.c_str(),
-                why.c_str(), elsewhere);
+        fprintf(stderr, "OpenHMD: cannot fill display %d (%s) with the window: %s%s\n", i,
+                printable(displays[i].name.c_str(), hex_digits::upper).c_str(),
+                printable(why.c_str(), hex_digits::upper).c_str(), elsewhere);
+    else if (monitor_watch_start(hs.watch, window))
+        hs.watched_window = window;
     return true;
+}
+
+// The headset's monitor switched off, given another mode or taken away while the frame fills it:
+// the window comes back to the desktop at the panel's size, where the frame goes on showing.
+static void watch_monitor(hmd_record& h)
+{
+    openhmd_headset& hs = *headset_of(h);
+    if (!monitor_watch_changed(hs.watch))
+        return;
+    SDL_Rect now;
+    ovrSizei panel = h.desc.Resolution;
+    bool on = monitor_watch_bounds(hs.watch, hs.display_name, now);
+    if (on && now.w == panel.w && now.h == panel.h)
+        return;
+    char mode[64] = "switched off";
+    if (on)
+        snprintf(mode, sizeof mode, "now %dx%d, not the headset's %dx%d", now.w, now.h, panel.w, panel.h);
+    fprintf(stderr, "OpenHMD: the headset's display %s is %s; the headset's frame shows in the program's window on "
+                    "the desktop\n",
+            hs.display_name.c_str(), mode);
+    monitor_watch_stop(hs.watch);
+    if (hs.watched_window == SDL_GL_GetCurrentWindow())
+        show_on_desktop(hs.watched_window, panel);
 }
 
 const device_kind openhmd_device = {
     "openhmd", open_openhmd, close_openhmd, read_openhmd, configure_openhmd, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,
+    nullptr, watch_monitor,
 };
 
 ohmd_device* openhmd_device_of(const hmd_record& h)

@@ -1,8 +1,12 @@
 // Finding the headset's monitor among the desktop's displays and presenting there.
 #include "openhmd_display.h"
 
+#include <SDL_syswm.h>
+#include <X11/extensions/Xrandr.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+#include "printable.h"
 
 std::vector<desktop_display> desktop_displays()
 {
@@ -27,7 +31,7 @@ static std::string listing(const std::vector<desktop_display>& displays)
         char one[64];
         snprintf(one, sizeof one, "%s%zu ", i ? ", " : "", i);
         s += one;
-        s += displays[i].name.empty() ? "(no name)" : displays[i].name;
+        s += displays[i].name.empty() ? "(no name)" : printable(displays[i].name.c_str(), hex_digits::upper);
         snprintf(one, sizeof one, " %dx%d", displays[i].bounds.w, displays[i].bounds.h);
         s += one;
     }
@@ -52,7 +56,8 @@ int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel
     if (wanted && *wanted) {
         int i = named_display(displays, wanted);
         if (i < 0)
-            why = "no display is \"" + std::string(wanted) + "\" (the displays: " + listing(displays) + ")";
+            why = "no display is \"" + printable(wanted, hex_digits::upper) + "\" (the displays: " + listing(displays) +
+                  ")";
         return i;
     }
     for (size_t i = 1; i < displays.size(); i++)
@@ -75,4 +80,85 @@ bool show_on_display(SDL_Window* window, const desktop_display& display, std::st
         return false;
     }
     return true;
+}
+
+bool monitor_watch_start(monitor_watch& w, SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    w.x = XOpenDisplay(XDisplayString(info.info.x11.display));
+    int errors;
+    if (!w.x || !XRRQueryExtension(w.x, &w.randr_events, &errors)) {
+        monitor_watch_stop(w);
+        return false;
+    }
+    XRRSelectInput(w.x, DefaultRootWindow(w.x), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    XFlush(w.x);
+    return true;
+}
+
+bool monitor_watch_changed(monitor_watch& w)
+{
+    bool changed = false;
+    while (w.x && XPending(w.x) > 0) {
+        XEvent e;
+        XNextEvent(w.x, &e);
+        changed = changed || e.type == w.randr_events + RRScreenChangeNotify || e.type == w.randr_events + RRNotify;
+    }
+    return changed;
+}
+
+static bool output_bounds(Display* x, const std::string& name, SDL_Rect& bounds)
+{
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(x, DefaultRootWindow(x));
+    if (!res)
+        return false;
+    bool on = false;
+    for (int i = 0; i < res->noutput && !on; i++) {
+        XRROutputInfo* o = XRRGetOutputInfo(x, res, res->outputs[i]);
+        if (o && name == std::string(o->name, o->nameLen) && o->connection == RR_Connected && o->crtc) {
+            XRRCrtcInfo* c = XRRGetCrtcInfo(x, res, o->crtc);
+            if (c && c->mode != None && c->width > 0 && c->height > 0) {
+                bounds = SDL_Rect{c->x, c->y, (int)c->width, (int)c->height};
+                on = true;
+            }
+            if (c)
+                XRRFreeCrtcInfo(c);
+        }
+        if (o)
+            XRRFreeOutputInfo(o);
+    }
+    XRRFreeScreenResources(res);
+    return on;
+}
+
+static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// An output or CRTC may go between two requests: the error that brings must not end the process (as
+// Xlib's own handler does), so it is ignored while the runtime asks, then SDL's handler is back.
+bool monitor_watch_bounds(monitor_watch& w, const std::string& name, SDL_Rect& bounds)
+{
+    if (!w.x)
+        return false;
+    XErrorHandler before = XSetErrorHandler(ignore_x_error);
+    bool on = output_bounds(w.x, name, bounds);
+    XSync(w.x, False);
+    XSetErrorHandler(before);
+    return on;
+}
+
+void monitor_watch_stop(monitor_watch& w)
+{
+    if (w.x)
+        XCloseDisplay(w.x);
+    w = monitor_watch{};
+}
+
+void show_on_desktop(SDL_Window* window, ovrSizei size)
+{
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, size.w, size.h);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
 }

@@ -28,4 +28,29 @@ int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel
 // False, with SDL's reason in `why`, when SDL refuses.
 bool show_on_display(SDL_Window* window, const desktop_display& display, std::string& why);
 
+// The X server's screen layout watched through RandR, on a connection of the runtime's own so that
+// SDL's events stay SDL's. SDL keeps the displays it found at start-up: what became of an output
+// since is asked of the server.
+struct _XDisplay;  // Xlib's Display
+
+struct monitor_watch {
+    _XDisplay* x = nullptr;  // null: not watching
+    int randr_events = 0;    // RandR's first event number on that connection
+};
+
+// Starts watching the X display that `window` is on. False (and nothing watched) when the window is
+// not on X or the server has no RandR.
+bool monitor_watch_start(monitor_watch& w, SDL_Window* window);
+
+// True when the layout has changed since the last call (the events are used up).
+bool monitor_watch_changed(monitor_watch& w);
+
+// Where the output named `name` shows now: false when it is switched off or gone.
+bool monitor_watch_bounds(monitor_watch& w, const std::string& name, SDL_Rect& bounds);
+
+void monitor_watch_stop(monitor_watch& w);
+
+// Takes the window out of full screen and puts it at `size` in the middle of the primary display.
+void show_on_desktop(SDL_Window* window, ovrSizei size);
+
 #endif

@@ -94,6 +94,22 @@ static void read_figures(openhmd_headset& h)
     getf(h, ohmd::UNIVERSAL_ABERRATION_K, f.aberration, 3);
 }
 
+// The names of the openhmd_bad_* bits set, each after a space.
+static std::string replaced_names(unsigned replaced)
+{
+    const struct {
+        unsigned bit;
+        const char* name;
+    } names[] = {{openhmd_bad_resolution, " panel"}, {openhmd_bad_geometry, " lens placement"},
+                 {openhmd_bad_distortion, " distortion"}, {openhmd_bad_aberration, " aberration"},
+                 {openhmd_bad_fov, " field of view"}};
+    std::string s;
+    for (const auto& n : names)
+        if (replaced & n.bit)
+            s += n.name;
+    return s;
+}
+
 static void print_figures(const openhmd_headset& h)
 {
     const openhmd_figures& f = h.figures;
@@ -110,21 +126,28 @@ static void print_figures(const openhmd_headset& h)
            m.eye_px[0], m.eye_px[1], m.center_px[0][0], m.center_px[0][1], m.center_px[1][0], m.center_px[1][1],
            m.unit_px, m.k[0], m.k[1], m.k[2], m.k[3], m.chroma[0], m.chroma[1], m.chroma[2], m.tan_per_unit);
     if (h.replaced)
-        printf("  replaced figures it cannot use:%s%s%s%s%s\n", h.replaced & openhmd_bad_resolution ? " panel" : "",
-               h.replaced & openhmd_bad_geometry ? " lens placement" : "",
-               h.replaced & openhmd_bad_distortion ? " distortion" : "",
-               h.replaced & openhmd_bad_aberration ? " aberration" : "",
-               h.replaced & openhmd_bad_fov ? " field of view" : "");
+        printf("  replaced figures it cannot use:%s\n", replaced_names(h.replaced).c_str());
 }
 
-// OpenHMD's error text on one line: control characters (its messages hold newlines) become spaces.
+// One line for figures the device reports that cannot be right: the headset still runs, on sound
+// ones, and the figures can be looked at.
+static void say_replaced(const openhmd_headset& h)
+{
+    fprintf(stderr, "OpenHMD: the headset %s - %s reports figures that cannot be right (%s); using sound ones "
+                    "instead (%s=1 prints them)\n",
+            h.manufacturer.c_str(), h.product.c_str(), replaced_names(h.replaced).c_str() + 1,
+            settings_table[setting_openhmd_print].name);
+}
+
+// OpenHMD's error text on one line: line ends (its messages hold newlines) become spaces, and
+// whatever else a terminal could take as a control is escaped.
 static std::string one_line(const char* text)
 {
     std::string s = text ? std::string(text, strnlen(text, 256)) : std::string();
     for (char& c : s)
-        if ((unsigned char)c < 0x20 || c == 0x7f)
+        if (c == '\n' || c == '\r')
             c = ' ';
-    return s;
+    return printable(s.c_str(), hex_digits::upper);
 }
 
 // Opens the listed device; false after one line when it is there but cannot be opened.
@@ -165,6 +188,8 @@ openhmd_headset* openhmd_open(int index, const openhmd_options& options)
     h->lens = openhmd_lens(h->figures, &h->replaced);
     if (options.print)
         print_figures(*h);
+    if (h->replaced)
+        say_replaced(*h);
     return h;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "openhmd_api.h"
+#include "openhmd_display.h"
 #include "openhmd_lens.h"
 
 struct openhmd_options {
@@ -24,6 +25,8 @@ struct openhmd_headset {
     unsigned replaced;        // openhmd_bad_* bits of the figures not used
     bool positional;          // the device tracks position too
     std::string display_name; // the headset's monitor, once found
+    monitor_watch watch;      // while the frame fills that monitor
+    SDL_Window* watched_window; // the window that fills it
 };
 
 // Opens the index-th headset OpenHMD lists (counting real headsets only). Null when OpenHMD or

@@ -12,12 +12,18 @@
 
 #include "panel.h"
 
-static const int max_side = 16384;
+// Wider or taller than any headset's panel (two eyes of 3840 by 2160 side by side are 7680 wide):
+// a larger figure is a driver's mistake, and a window of its size would take gigabytes.
+static const int max_side = 8192;
 
 // For figures that cannot be used: a 1920 by 1080 panel, and a tangent per lens unit that gives
 // about 94 by 105 degrees per eye through lenses centred in each half, a common headset's view.
 static const int fallback_resolution[2] = {1920, 1080};
 static const float fallback_tan_per_unit = 1.0735f;
+
+// What a lens can do over the panel: see distortion_ok and plausible_view.
+static const double max_scale_change = 4;
+static const float max_edge_tangent = 6.0f, min_view_span = 0.2f;
 
 static bool positive(float v) { return isfinite(v) && v > 0; }
 
@@ -65,8 +71,13 @@ static double farthest_corner(const lens_model& m)
     return far;
 }
 
-// A polynomial the renderer can use: finite, and the distorted radius r scale(r) grows with r out
-// to the panel's corners, so every panel pixel looks at one direction of its own.
+// Cubic scale polynomials evaluated in double, where coefficients near float's limits stay finite.
+static double scale_at(const lens_model& m, double r) { return m.k[0] + r * (m.k[1] + r * (m.k[2] + r * m.k[3])); }
+
+// A polynomial the renderer can use: finite, the distorted radius r scale(r) growing with r out to
+// the panel's corners (so every panel pixel looks at one direction of its own), and the scale
+// staying within max_scale_change of the centre's (a lens bends its rim more than its middle,
+// not by orders of magnitude).
 static bool distortion_ok(const lens_model& m)
 {
     for (float k : m.k)
@@ -77,10 +88,25 @@ static bool distortion_ok(const lens_model& m)
     const int steps = 256;
     double far = farthest_corner(m), last = 0;
     for (int i = 1; i <= steps; i++) {
-        double r = far * i / steps, out = r * lens_scale(m, (float)r);
-        if (!(out > last))
+        double r = far * i / steps, scale = scale_at(m, r), out = r * scale;
+        if (!(out > last) || !(scale <= m.k[0] * max_scale_change && scale * max_scale_change >= m.k[0]))
             return false;
         last = out;
+    }
+    return true;
+}
+
+// The panel's edges show a view a headset can have: no edge more than max_edge_tangent (about 80
+// degrees) from the lens centre, and at least min_view_span of tangent across and up and down.
+static bool plausible_view(const lens_model& m)
+{
+    for (int eye = 0; eye < 2; eye++) {
+        ovrFovPort f = panel_fov(m, eye, false);
+        for (float t : {f.UpTan, f.DownTan, f.LeftTan, f.RightTan})
+            if (!(t <= max_edge_tangent))
+                return false;
+        if (!(f.UpTan + f.DownTan >= min_view_span && f.LeftTan + f.RightTan >= min_view_span))
+            return false;
     }
     return true;
 }
@@ -124,14 +150,6 @@ lens_model openhmd_lens(const openhmd_figures& f, unsigned* replaced)
     bad |= geometry ? 0 : openhmd_bad_geometry;
     place_lenses(m, f, geometry);
 
-    for (int i = 0; i < 4; i++)
-        m.k[i] = f.distortion[3 - i];
-    if (!distortion_ok(m)) {
-        bad |= openhmd_bad_distortion;
-        m.k[0] = 1;
-        m.k[1] = m.k[2] = m.k[3] = 0;
-    }
-
     if (aberration_ok(f))
         memcpy(m.chroma, f.aberration, sizeof m.chroma);
     else {
@@ -139,12 +157,22 @@ lens_model openhmd_lens(const openhmd_figures& f, unsigned* replaced)
         m.chroma[0] = m.chroma[1] = m.chroma[2] = 1;
     }
 
-    // The image's height spans 2 tan(fov / 2) of tangent over the panel's height in pixels.
-    if (fov_ok(f))
-        m.tan_per_unit = (float)(m.unit_px * 2 * tan(f.eye_fov / 2.0) / m.eye_px[1]);
-    else {
+    // The image's height spans 2 tan(fov / 2) of tangent over the panel's height in pixels; the
+    // field of view is judged through a plain lens first, so that the polynomial is judged by
+    // what it does to a sound one.
+    m.k[0] = 1;
+    m.tan_per_unit = fov_ok(f) ? (float)(m.unit_px * 2 * tan(f.eye_fov / 2.0) / m.eye_px[1]) : 0;
+    if (!fov_ok(f) || !plausible_view(m)) {
         bad |= openhmd_bad_fov;
         m.tan_per_unit = fallback_tan_per_unit;
+    }
+
+    for (int i = 0; i < 4; i++)
+        m.k[i] = f.distortion[3 - i];
+    if (!distortion_ok(m) || !plausible_view(m)) {
+        bad |= openhmd_bad_distortion;
+        m.k[0] = 1;
+        m.k[1] = m.k[2] = m.k[3] = 0;
     }
 
     if (replaced)

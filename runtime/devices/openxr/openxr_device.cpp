@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "openxr_files.h"
+#include "panel.h"
 #include "printable.h"
 
 // Extensions: OpenGL sessions are needed; the time conversion places frames on the runtime clock.
@@ -170,14 +172,30 @@ static void choose_blend(openxr_hmd& d)
             d.blend = m;
 }
 
-ovrSizei openxr_recommended_size(const openxr_hmd& d)
+ovrSizei openxr_recommended_size(const openxr_hmd& d) { return d.eye_image; }
+
+// A largest size the runtime gives: 0 means none, and none is taken beyond what an eye image can be.
+static int most(uint32_t given, int so_far) { return given > 0 && given < (uint32_t)so_far ? (int)given : so_far; }
+
+// The eye image size (openxr_recommended_size), with a line when it is less than recommended. The
+// views' recommendations are checked already (read_views).
+static ovrSizei eye_image_size(const openxr_hmd& d, const XrSystemProperties& sys)
 {
-    ovrSizei s = {0, 0};
+    ovrSizei recommended = {0, 0}, largest = {max_texture_side, max_texture_side};
+    largest.w = most(sys.graphicsProperties.maxSwapchainImageWidth, largest.w);
+    largest.h = most(sys.graphicsProperties.maxSwapchainImageHeight, largest.h);
     for (const XrViewConfigurationView& v : d.views) {
-        s.w = (int)v.recommendedImageRectWidth > s.w ? (int)v.recommendedImageRectWidth : s.w;
-        s.h = (int)v.recommendedImageRectHeight > s.h ? (int)v.recommendedImageRectHeight : s.h;
+        recommended.w = (int)v.recommendedImageRectWidth > recommended.w ? (int)v.recommendedImageRectWidth : recommended.w;
+        recommended.h = (int)v.recommendedImageRectHeight > recommended.h ? (int)v.recommendedImageRectHeight : recommended.h;
+        largest.w = most(v.maxImageRectWidth, largest.w);
+        largest.h = most(v.maxImageRectHeight, largest.h);
     }
-    return s;
+    ovrSizei size = fit_side_by_side(fit_within(recommended, largest), max_target_side);
+    if (size.w != recommended.w || size.h != recommended.h)
+        fprintf(stderr, "OpenXR: the headset recommends eye images of %dx%d, more than its largest (%dx%d) or two "
+                        "side by side in %dx%d allow; using %dx%d\n",
+                recommended.w, recommended.h, largest.w, largest.h, max_target_side, max_target_side, size.w, size.h);
+    return size;
 }
 
 // Until the session can locate the views (at configuration), a field of view of 90 degrees across
@@ -230,6 +248,7 @@ static bool read_system(openxr_hmd& d, ovrHmdDesc& desc)
     snprintf(d.manufacturer, sizeof d.manufacturer, "OpenXR vendor 0x%04x", (unsigned)sys.vendorId);
     if (!read_views(d))
         return false;
+    d.eye_image = eye_image_size(d, sys);
     choose_blend(d);
     describe(d, sys, desc);
     return true;
@@ -240,6 +259,11 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
     // OpenXR has one system per form factor: index 0 is the head-mounted one, if any.
     if (index != 0)
         return nullptr;
+    std::string fault = openxr_files_fault(loader);
+    if (!fault.empty()) {
+        fprintf(stderr, "OpenXR: %s; the headset is not used\n", printable(fault.c_str(), hex_digits::upper).c_str());
+        return nullptr;
+    }
     openxr_hmd* d = new openxr_hmd();
     d->verbose = verbose;
     loader_quiet quiet(d->verbose);

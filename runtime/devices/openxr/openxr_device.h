@@ -16,6 +16,16 @@ struct openxr_swapchain {
     std::vector<unsigned int> images;  // OpenGL texture names
 };
 
+// The session's OpenGL context: the runtime's own, sharing objects with the program's context, on
+// a 1x1 pbuffer, so that it lives as long as the session whatever the program deletes first.
+struct openxr_context {
+    Display* display = nullptr;              // the program's connection
+    GLXContext context = nullptr;
+    GLXPbuffer pbuffer = 0;
+    GLXFBConfig config = nullptr;
+    uint32_t visualid = 0;
+};
+
 struct openxr_hmd {
     openxr_api api;
     bool verbose = false;
@@ -23,6 +33,7 @@ struct openxr_hmd {
     XrSystemId system = XR_NULL_SYSTEM_ID;
     bool converts_time = false;              // XR_KHR_convert_timespec_time is enabled
     XrViewConfigurationView views[2] = {};
+    ovrSizei eye_image = {0, 0};             // the eye image size used: the views' recommended, fit
     XrEnvironmentBlendMode blend = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
     std::string product;                     // the system's name, printable
     char manufacturer[48] = {};
@@ -30,7 +41,8 @@ struct openxr_hmd {
     // The session: from the HMD's opening when the program's OpenGL context is current then, else
     // from ovrHmd_ConfigureRendering on.
     XrSession session = XR_NULL_HANDLE;
-    GLXContext context = nullptr;            // the session's
+    GLXContext context = nullptr;            // the program's context the session serves
+    openxr_context own;                      // the session's
     const char* unusable = "";               // what a failure to make the session means, for its line
     XrSessionState state = XR_SESSION_STATE_UNKNOWN;
     bool running = false;                    // between xrBeginSession and xrEndSession
@@ -60,10 +72,20 @@ struct openxr_hmd {
 // instance and finds the index-th head-mounted system (OpenXR offers at most one), then describes
 // it in `desc` (all but Handle). With an OpenGL context current it makes the session on it too. Null,
 // quietly unless `verbose`, when there is no loader, runtime or headset; null after one line when
-// one is there but unusable, or the runtime will not make that session.
+// one is there but unusable (the loader, the runtime's manifest or library among them: they are
+// checked before the loader runs, openxr_files.h), or the runtime will not make that session.
 openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose);
 
-// The view configuration's recommended eye image size (the larger of the two eyes').
+// Makes a context sharing with the current one, and its pbuffer; false, with nothing made, when
+// there is no current GLX context or the X server refuses either.
+bool openxr_context_make(openxr_context& c);
+
+// Destroys the context and its pbuffer (it must not be current).
+void openxr_context_free(openxr_context& c);
+
+// The eye image size: the view configuration's recommended one (the larger of the two eyes'),
+// scaled down where the views' or the system's swapchains' largest, or two side by side in the
+// program's target (max_target_side), need it.
 ovrSizei openxr_recommended_size(const openxr_hmd& d);
 
 // Ends the session and the instance and unloads the loader. OpenGL objects are deleted only when

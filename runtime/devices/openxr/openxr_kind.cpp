@@ -2,6 +2,8 @@
 // owns the frame loop, so this kind brings its own frame begin, eye poses, frame end and recentring.
 #include "openxr_kind.h"
 
+#include <stdio.h>
+
 #include "hmd_record.h"
 #include "openxr_device.h"
 #include "panel.h"
@@ -16,6 +18,9 @@ static bool oxr_open(hmd_record& h, int index)
     if (!d)
         return false;
     h.device = d;
+    if (setting_on(h.settings, setting_hud))
+        fprintf(stderr, "OpenXR: %s shows nothing on an OpenXR headset, whose compositor presents the frames\n",
+                settings_table[setting_hud].name);
     h.refresh_hz = 90;  // the runtime's own pacing rules; this only seeds the common timing
     return true;
 }
@@ -76,5 +81,5 @@ static ovrEyeRenderDesc oxr_eye_desc(const hmd_record& h, int eye, ovrFovPort fo
 
 const device_kind openxr_device = {
     "openxr", oxr_open, oxr_close, nullptr, oxr_configure, oxr_begin_frame, oxr_eye_pose, oxr_end_frame, oxr_recenter,
-    oxr_fov_texture_size, oxr_eye_desc,
+    oxr_fov_texture_size, oxr_eye_desc, nullptr,
 };

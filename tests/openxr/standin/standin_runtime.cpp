@@ -11,7 +11,10 @@
 //   STANDIN_XR_VARIANT=WORD   no-hmd, no-opengl, refuse-session, hidden (never visible),
 //                             lose-session or exit-session (after STANDIN_XR_FRAMES frames, default 20),
 //                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance),
-//                             control-name (the system's name holds a newline and an escape sequence)
+//                             control-name (the system's name holds a newline and an escape sequence),
+//                             huge-views (eye images of 16384x2048 recommended, swapchains up to 16384x16384)
+//   STANDIN_XR_RESULT_TEXT=TEXT  what xrResultToString gives for every result, cut to the array's
+//                             size and not ended within it when longer (a hostile runtime's text)
 //
 // The loader always hands out its own xrDestroyInstance; to show an application a runtime without
 // one, the stand-in can itself be loaded as the loader: it exports xrGetInstanceProcAddr too.
@@ -21,6 +24,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
 #include <openxr/openxr.h>
 #include <openxr/openxr_platform.h>
 #include <openxr/openxr_reflection.h>
@@ -30,6 +34,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
+#include <xcb/glx.h>
 
 #include <deque>
 #include <string>
@@ -75,11 +81,19 @@ struct XrSwapchain_T {
     uint32_t w, h;
     std::vector<GLuint> images;
     uint32_t next = 0;             // the image the next acquire hands out
+    std::deque<uint32_t> acquired; // acquired, not yet waited for
+    uint32_t held = 0;             // acquired, not yet released
+    int waited = -1;               // the image waited for, to be released next
     int released = -1;             // the last released image
     std::vector<unsigned char> read_back;  // RGB rows bottom-up, of the last submitted image
     bool quad = false;             // submitted in a quad layer
 };
 struct XrSession_T {
+    // The OpenGL context and drawable of the application's binding, and the context's X id.
+    Display* display = nullptr;
+    GLXContext context = nullptr;
+    GLXDrawable drawable = 0;
+    GLXContextID context_id = 0;
     XrSessionState state = XR_SESSION_STATE_IDLE;
     bool running = false;
     bool lost = false;
@@ -105,6 +119,7 @@ static std::deque<XrEventDataSessionStateChanged> events;
 
 static const XrSystemId the_system = 1;
 static const uint32_t eye_width = 400, eye_height = 440;
+static const uint32_t huge_side = 16384;  // huge-views: the largest the runtime's recommendation can be
 static const float ipd = 0.068f;
 static const XrFovf left_fov = {-0.90f, 0.80f, 0.85f, -0.95f};
 static const double period_s = 1.0 / 90;
@@ -294,10 +309,15 @@ static XrResult create_instance(const XrInstanceCreateInfo* info, XrInstance* ou
     return XR_SUCCESS;
 }
 
+static XrResult destroy_session(XrSession session);
+
+// What is left of the instance goes with it, as in a real runtime.
 static XrResult destroy_instance(XrInstance instance)
 {
     if (instance != the_instance || !instance)
         return XR_ERROR_HANDLE_INVALID;
+    if (the_session)
+        destroy_session(the_session);
     delete the_instance;
     the_instance = nullptr;
     events.clear();
@@ -332,7 +352,7 @@ static XrResult get_system_properties(XrInstance instance, XrSystemId id, XrSyst
     p->vendorId = 0x1209;
     snprintf(p->systemName, sizeof p->systemName, "%s",
              variant() == "control-name" ? "Stand-in\n\x1b[2JHeadset" : "Stand-in Headset");
-    p->graphicsProperties = {4096, 4096, 16};
+    p->graphicsProperties = {variant() == "huge-views" ? huge_side : 4096, variant() == "huge-views" ? huge_side : 4096, 16};
     p->trackingProperties = {XR_TRUE, XR_TRUE};
     return XR_SUCCESS;
 }
@@ -366,6 +386,8 @@ static XrResult enumerate_view_configuration_views(XrInstance instance, XrSystem
     if (type != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
     XrViewConfigurationView v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, eye_width, 2048, eye_height, 2048, 1, 4};
+    if (variant() == "huge-views")
+        v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, huge_side, huge_side, huge_side / 8, huge_side, 1, 4};
     XrViewConfigurationView both[2] = {v, v};
     return fill(capacity, count, out, both, 2);
 }
@@ -441,6 +463,70 @@ static int gl_version()
     return major * 100 + minor;
 }
 
+// --- The session's OpenGL context ---------------------------------------------------------------
+// A real runtime's OpenGL client (Monado's) makes the session's context current, with the drawable
+// the binding names, inside xrCreateSession, xrCreateSwapchain, xrDestroySwapchain (and so in
+// xrDestroySession and xrDestroyInstance for the swapchains left) and xrEndFrame, then puts the
+// caller's context back; its only wait for the application's drawing is a glFinish on that context
+// in xrEndFrame. With the context or the drawable gone, making it current raises an X error, and
+// Xlib's default handler ends the process. The stand-in does its own work there on that context
+// too, and first asks the X server whether both still exist, so that an application that deletes
+// them too early ends here, with a line that says so, rather than by chance.
+
+static bool context_exists(Display* display, GLXContextID id)
+{
+    xcb_connection_t* c = XGetXCBConnection(display);
+    xcb_generic_error_t* e = nullptr;
+    free(xcb_glx_is_direct_reply(c, xcb_glx_is_direct(c, (xcb_glx_context_t)id), &e));
+    bool there = !e;
+    free(e);
+    return there;
+}
+
+// A window, or a GLX drawable of the server's (a pbuffer).
+static bool drawable_exists(Display* display, GLXDrawable d)
+{
+    if (!d)
+        return true;
+    xcb_connection_t* c = XGetXCBConnection(display);
+    xcb_generic_error_t* e = nullptr;
+    free(xcb_get_geometry_reply(c, xcb_get_geometry(c, (xcb_drawable_t)d), &e));
+    if (!e)
+        return true;
+    free(e);
+    e = nullptr;
+    free(xcb_glx_get_drawable_attributes_reply(c, xcb_glx_get_drawable_attributes(c, (xcb_glx_drawable_t)d), &e));
+    bool there = !e;
+    free(e);
+    return there;
+}
+
+template <typename F>
+static void on_session_context(const XrSession_T* s, const char* call, F work)
+{
+    if (!context_exists(s->display, s->context_id) || !drawable_exists(s->display, s->drawable)) {
+        fprintf(stderr, "standin: %s: the session's OpenGL %s is gone; a runtime makes it current here, and the X "
+                        "error ends the process\n",
+                call, context_exists(s->display, s->context_id) ? "drawable" : "context");
+        log_line("gone in %s", call);
+        fflush(nullptr);
+        _exit(1);
+    }
+    Display* display = glXGetCurrentDisplay();
+    GLXContext context = glXGetCurrentContext();
+    GLXDrawable draw = glXGetCurrentDrawable(), read = glXGetCurrentReadDrawable();
+    bool other = context != s->context || draw != s->drawable || read != s->drawable;
+    if (other && !glXMakeContextCurrent(s->display, s->drawable, s->drawable, s->context)) {
+        fprintf(stderr, "standin: %s: the session's OpenGL context could not be made current\n", call);
+        return;
+    }
+    work();
+    if (other && context)
+        glXMakeContextCurrent(display, draw, read, context);
+    else if (other)
+        glXMakeContextCurrent(s->display, None, None, nullptr);
+}
+
 static XrResult create_session(XrInstance instance, const XrSessionCreateInfo* info, XrSession* out)
 {
     if (instance != the_instance || !info || !out || info->systemId != the_system)
@@ -450,8 +536,9 @@ static XrResult create_session(XrInstance instance, const XrSessionCreateInfo* i
     const XrGraphicsBindingOpenGLXlibKHR* gl = (const XrGraphicsBindingOpenGLXlibKHR*)info->next;
     if (!gl || gl->type != XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR || !gl->xDisplay || !gl->glxContext)
         return XR_ERROR_GRAPHICS_DEVICE_INVALID;
-    if (gl->glxContext != glXGetCurrentContext() || gl->glxDrawable != glXGetCurrentDrawable())
-        return XR_ERROR_GRAPHICS_DEVICE_INVALID;
+    auto context_id = (PFNGLXGETCONTEXTIDEXTPROC)glXGetProcAddressARB((const GLubyte*)"glXGetContextIDEXT");
+    if (!context_id)
+        return XR_ERROR_RUNTIME_FAILURE;
     if (variant() == "refuse-session") {
         log_line("session refused");
         return XR_ERROR_RUNTIME_FAILURE;
@@ -459,19 +546,23 @@ static XrResult create_session(XrInstance instance, const XrSessionCreateInfo* i
     if (the_session)
         return XR_ERROR_LIMIT_REACHED;
     the_session = new XrSession_T();
-    log_line("session created gl %d", gl_version());
+    the_session->display = gl->xDisplay;
+    the_session->context = gl->glxContext;
+    the_session->drawable = gl->glxDrawable;
+    the_session->context_id = context_id(gl->glxContext);
+    int version = 0;
+    on_session_context(the_session, "xrCreateSession", [&] { version = gl_version(); });
+    log_line("session created gl %d", version);
     *out = the_session;
     change_state(XR_SESSION_STATE_IDLE);
     change_state(XR_SESSION_STATE_READY);
     return XR_SUCCESS;
 }
 
-// Frees a swapchain; its textures only while a context is current (the program deletes its own
-// context before it destroys the HMD).
-static void delete_images(XrSwapchain_T* s)
+// Frees a swapchain and its textures, on the session's context.
+static void delete_images(const XrSession_T* session, XrSwapchain_T* s, const char* call)
 {
-    if (glXGetCurrentContext())
-        glDeleteTextures((GLsizei)s->images.size(), s->images.data());
+    on_session_context(session, call, [&] { glDeleteTextures((GLsizei)s->images.size(), s->images.data()); });
     delete s;
 }
 
@@ -499,7 +590,7 @@ static XrResult destroy_session(XrSession session)
             write_ppm(eye == 0 ? "eye0.ppm" : "eye1.ppm", session->eyes[eye], session->eye_w[eye], session->eye_h[eye]);
     write_ppm("quad.ppm", session->quad, session->quad_w, session->quad_h);
     for (XrSwapchain_T* s : session->swapchains)
-        delete_images(s);
+        delete_images(session, s, "xrDestroySession");
     for (XrSpace_T* s : session->spaces)
         delete s;
     log_line("session destroyed frames %d", session->frames_ended);
@@ -714,15 +805,17 @@ static XrResult create_swapchain(XrSession session, const XrSwapchainCreateInfo*
     s->w = info->width;
     s->h = info->height;
     s->images.resize(3);
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glGenTextures(3, s->images.data());
-    for (GLuint t : s->images) {
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)info->format, (GLsizei)s->w, (GLsizei)s->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-    }
-    glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+    on_session_context(session, "xrCreateSwapchain", [&] {
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glGenTextures(3, s->images.data());
+        for (GLuint t : s->images) {
+            glBindTexture(GL_TEXTURE_2D, t);
+            glTexImage2D(GL_TEXTURE_2D, 0, (GLint)info->format, (GLsizei)s->w, (GLsizei)s->h, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+        }
+        glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+    });
     session->swapchains.push_back(s);
     log_line("swapchain %d %ux%u format 0x%llx", s->number, s->w, s->h, (unsigned long long)info->format);
     *out = s;
@@ -733,7 +826,7 @@ static XrResult destroy_swapchain(XrSwapchain swapchain)
 {
     if (!the_session || !swapchain || !take_out(the_session->swapchains, swapchain))
         return XR_ERROR_HANDLE_INVALID;
-    delete_images(swapchain);
+    delete_images(the_session, swapchain, "xrDestroySwapchain");
     return XR_SUCCESS;
 }
 
@@ -756,25 +849,49 @@ static XrResult enumerate_swapchain_images(XrSwapchain s, uint32_t capacity, uin
     return XR_SUCCESS;
 }
 
+// The order a real runtime holds images to: acquired, waited for one at a time, released; no more
+// acquired than there are. A broken order is logged, as the application may not look at results.
+static XrResult call_order_invalid(const char* why)
+{
+    log_line("call order invalid: %s", why);
+    return XR_ERROR_CALL_ORDER_INVALID;
+}
+
 static XrResult acquire_image(XrSwapchain s, const XrSwapchainImageAcquireInfo*, uint32_t* index)
 {
     if (!s || !index)
         return XR_ERROR_HANDLE_INVALID;
+    if (s->held >= s->images.size())
+        return call_order_invalid("all images acquired");
     *index = s->next;
+    s->acquired.push_back(s->next);
+    s->held++;
     s->next = (s->next + 1) % (uint32_t)s->images.size();
     return XR_SUCCESS;
 }
 
 static XrResult wait_image(XrSwapchain s, const XrSwapchainImageWaitInfo* info)
 {
-    return s && info ? XR_SUCCESS : XR_ERROR_HANDLE_INVALID;
+    if (!s || !info)
+        return XR_ERROR_HANDLE_INVALID;
+    if (s->waited >= 0)
+        return call_order_invalid("an image waited for and not released");
+    if (s->acquired.empty())
+        return call_order_invalid("no image acquired");
+    s->waited = (int)s->acquired.front();
+    s->acquired.pop_front();
+    return XR_SUCCESS;
 }
 
 static XrResult release_image(XrSwapchain s, const XrSwapchainImageReleaseInfo*)
 {
     if (!s)
         return XR_ERROR_HANDLE_INVALID;
-    s->released = (int)((s->next + s->images.size() - 1) % s->images.size());
+    if (s->waited < 0)
+        return call_order_invalid("no image waited for");
+    s->released = s->waited;
+    s->waited = -1;
+    s->held--;
     return XR_SUCCESS;
 }
 
@@ -879,13 +996,16 @@ static XrResult end_frame(XrSession session, const XrFrameEndInfo* info)
     if (!session->running)
         return XR_ERROR_SESSION_NOT_RUNNING;
     std::string line = "end " + std::to_string(info->displayTime) + " layers " + std::to_string(info->layerCount);
-    for (uint32_t i = 0; i < info->layerCount; i++) {
-        const XrCompositionLayerBaseHeader* l = info->layers[i];
-        if (l->type == XR_TYPE_COMPOSITION_LAYER_PROJECTION)
-            take_projection(session, (const XrCompositionLayerProjection*)l, line);
-        else if (l->type == XR_TYPE_COMPOSITION_LAYER_QUAD)
-            take_quad(session, (const XrCompositionLayerQuad*)l, line);
-    }
+    on_session_context(session, "xrEndFrame", [&] {
+        glFinish();
+        for (uint32_t i = 0; i < info->layerCount; i++) {
+            const XrCompositionLayerBaseHeader* l = info->layers[i];
+            if (l->type == XR_TYPE_COMPOSITION_LAYER_PROJECTION)
+                take_projection(session, (const XrCompositionLayerProjection*)l, line);
+            else if (l->type == XR_TYPE_COMPOSITION_LAYER_QUAD)
+                take_quad(session, (const XrCompositionLayerQuad*)l, line);
+        }
+    });
     log_line("%s", line.c_str());
     session->frames_ended++;
     maybe_end_session(session);
@@ -896,6 +1016,11 @@ static XrResult end_frame(XrSession session, const XrFrameEndInfo* info)
 
 static XrResult result_to_string(XrInstance, XrResult r, char buffer[XR_MAX_RESULT_STRING_SIZE])
 {
+    if (const char* text = getenv("STANDIN_XR_RESULT_TEXT")) {
+        size_t n = strlen(text);
+        memcpy(buffer, text, n < XR_MAX_RESULT_STRING_SIZE ? n + 1 : XR_MAX_RESULT_STRING_SIZE);
+        return XR_SUCCESS;
+    }
     switch (r) {
 #define RESULT_CASE(name, value) \
     case name: \

@@ -1,0 +1,37 @@
+// The files the OpenXR loader reads and maps, checked before it is given them: the loader itself,
+// the active runtime's manifest and the runtime library that manifest names. The loader reads a
+// manifest to its end whatever its size (/dev/zero fills the memory), waits for good on a FIFO, and
+// maps a library cut short so that touching it kills the process with SIGBUS.
+#ifndef VIREO_RUNTIME_OPENXR_FILES_H
+#define VIREO_RUNTIME_OPENXR_FILES_H
+
+#include <string>
+
+// The largest runtime manifest read: a few hundred bytes is usual.
+#define OPENXR_MAX_MANIFEST_BYTES (1 << 20)
+
+// The manifest of the runtime the OpenXR loader starts, found as the loader finds it:
+// XR_RUNTIME_JSON's file, else the first openxr/1/active_runtime.json that exists in the user's
+// configuration folder (XDG_CONFIG_HOME, else ~/.config), the folders of XDG_CONFIG_DIRS (else
+// /etc/xdg) and /etc. Empty when none exists.
+std::string openxr_manifest_path();
+
+// The library a manifest's `library_path` names, as the loader resolves it: a path relative to the
+// manifest's real folder unless absolute; empty for a bare file name, which the dynamic loader
+// looks up in the system's folders itself.
+std::string openxr_manifest_library(const std::string& manifest, const std::string& library_path);
+
+// Reads `library_path` from a runtime manifest's text (JSON, with the comments the loader allows):
+// false when the text is no JSON the program can read; true and `library_path` empty when it names
+// none.
+bool openxr_manifest_read(const std::string& text, std::string& library_path);
+
+// Why the loader at `loader` (null: the one the dynamic loader finds by name), the manifest it will
+// read or the runtime library the manifest names must not be handed to the loader: a library the
+// dynamic loader cannot map whole, or a manifest that is no regular file, is larger than
+// OPENXR_MAX_MANIFEST_BYTES or no JSON. Raw text, to be escaped for the console; empty when they
+// may be used, and when one is not there at all (the loader then finds no runtime and says so only
+// when asked, as without a runtime).
+std::string openxr_files_fault(const char* loader);
+
+#endif

@@ -1,0 +1,63 @@
+// What the files of the OpenXR session share (openxr_session.cpp: the session and its spaces;
+// openxr_swapchain.cpp: the swapchains; openxr_frame.cpp: the frame loop). For this folder only.
+#ifndef VIREO_RUNTIME_OPENXR_SESSION_H
+#define VIREO_RUNTIME_OPENXR_SESSION_H
+
+#include <math.h>
+
+#include "openxr_device.h"
+
+static const XrViewConfigurationType stereo = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+
+struct result_text {
+    char text[4 * XR_MAX_RESULT_STRING_SIZE + 1];  // escaped: at most four characters a byte
+};
+
+// The result's name as the runtime gives it, for a line on standard error: the runtime may fill
+// its array without ending it, and its controls are escaped.
+result_text result_name(const openxr_hmd& d, XrResult r);
+
+// True when r says the session or the instance is gone; the session is then over, and the
+// program asked to quit.
+bool lost(openxr_hmd& d, XrResult r);
+
+// Handles the runtime's events: the session begun when ready, ended when stopping, over when the
+// runtime ends or loses it.
+void poll_events(openxr_hmd& d);
+
+// The runtime's time now; 0 when it cannot convert the monotonic clock's.
+XrTime runtime_now(const openxr_hmd& d);
+
+// Both eye views at time t in the world space; false unless their orientations and positions are valid.
+bool locate(openxr_hmd& d, XrTime t, XrView views[2]);
+
+void destroy_space(openxr_hmd& d, XrSpace& s);
+
+// A swapchain of w by h sRGB (or plain) RGBA images; false after one line when the runtime makes none.
+bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s);
+
+// The next image to draw into, or 0 (its swapchain is then not to be released).
+unsigned int acquire(openxr_hmd& d, openxr_swapchain& s);
+
+void release(openxr_hmd& d, openxr_swapchain& s);
+
+void destroy_swapchain(openxr_hmd& d, openxr_swapchain& s);
+
+// The health-and-safety warning's panel image in its own swapchain (d.quad), loaded once; none
+// when it cannot be set or loaded.
+void make_warning_panel(openxr_hmd& d);
+
+inline ovrQuatf to_ovr(const XrQuaternionf& q) { return ovrQuatf{q.x, q.y, q.z, q.w}; }
+inline XrQuaternionf to_xr(const ovrQuatf& q) { return XrQuaternionf{q.x, q.y, q.z, q.w}; }
+
+inline XrFovf fov_angles(const ovrFovPort& f)
+{
+    return XrFovf{-atanf(f.LeftTan), atanf(f.RightTan), atanf(f.UpTan), -atanf(f.DownTan)};
+}
+
+inline ovrFovPort fov_tangents(const XrFovf& f)
+{
+    return ovrFovPort{tanf(f.angleUp), -tanf(f.angleDown), -tanf(f.angleLeft), tanf(f.angleRight)};
+}
+
+#endif

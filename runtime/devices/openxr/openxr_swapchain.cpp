@@ -1,0 +1,125 @@
+// The runtime's swapchains the eye images and the warning panel go into.
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <stdio.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "gl_state.h"
+#include "hsw.h"
+#include "openxr_device.h"
+#include "openxr_session.h"
+
+void destroy_swapchain(openxr_hmd& d, openxr_swapchain& s)
+{
+    if (s.handle)
+        d.api.DestroySwapchain(s.handle);
+    s = openxr_swapchain{};
+}
+
+// The program's images hold sRGB-encoded colours (they go to a window as they are): an sRGB
+// swapchain tells the compositor so, and a plain one is the fallback.
+static int64_t choose_format(openxr_hmd& d)
+{
+    uint32_t n = 0;
+    if (XR_FAILED(d.api.EnumerateSwapchainFormats(d.session, 0, &n, nullptr)) || n == 0)
+        return 0;
+    std::vector<int64_t> formats(n);
+    if (XR_FAILED(d.api.EnumerateSwapchainFormats(d.session, n, &n, formats.data())))
+        return 0;
+    for (int64_t wanted : {(int64_t)GL_SRGB8_ALPHA8, (int64_t)GL_RGBA8})
+        for (int64_t f : formats)
+            if (f == wanted)
+                return f;
+    return 0;
+}
+
+bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s)
+{
+    int64_t format = choose_format(d);
+    if (!format) {
+        fprintf(stderr, "OpenXR: the runtime offers no 8-bit RGBA swapchain; the headset shows nothing\n");
+        return false;
+    }
+    XrSwapchainCreateInfo info = xr_struct<XrSwapchainCreateInfo>(XR_TYPE_SWAPCHAIN_CREATE_INFO);
+    info.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT |
+                      XR_SWAPCHAIN_USAGE_SAMPLED_BIT;
+    info.format = format;
+    info.sampleCount = 1;
+    info.width = (uint32_t)w;
+    info.height = (uint32_t)h;
+    info.faceCount = info.arraySize = info.mipCount = 1;
+    XrResult r = d.api.CreateSwapchain(d.session, &info, &s.handle);
+    uint32_t n = 0;
+    if (lost(d, r) || XR_FAILED(r) || XR_FAILED(d.api.EnumerateSwapchainImages(s.handle, 0, &n, nullptr)) || n == 0) {
+        if (!d.over)
+            fprintf(stderr, "OpenXR: the runtime made no %dx%d swapchain (%s); the headset shows nothing\n", w, h,
+                    result_name(d, r).text);
+        s.handle = XR_SUCCEEDED(r) ? s.handle : XR_NULL_HANDLE;
+        destroy_swapchain(d, s);
+        return false;
+    }
+    std::vector<XrSwapchainImageOpenGLKHR> images(n, xr_struct<XrSwapchainImageOpenGLKHR>(XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR));
+    d.api.EnumerateSwapchainImages(s.handle, n, &n, (XrSwapchainImageBaseHeader*)images.data());
+    s.w = w;
+    s.h = h;
+    for (const XrSwapchainImageOpenGLKHR& i : images)
+        s.images.push_back(i.image);
+    return true;
+}
+
+unsigned int acquire(openxr_hmd& d, openxr_swapchain& s)
+{
+    uint32_t index = 0;
+    XrSwapchainImageAcquireInfo acquire_info = xr_struct<XrSwapchainImageAcquireInfo>(XR_TYPE_SWAPCHAIN_IMAGE_ACQUIRE_INFO);
+    XrResult r = d.api.AcquireSwapchainImage(s.handle, &acquire_info, &index);
+    if (lost(d, r) || XR_FAILED(r) || index >= s.images.size())
+        return 0;
+    XrSwapchainImageWaitInfo wait_info = xr_struct<XrSwapchainImageWaitInfo>(XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO);
+    wait_info.timeout = XR_INFINITE_DURATION;
+    r = d.api.WaitSwapchainImage(s.handle, &wait_info);
+    if (lost(d, r))
+        return 0;
+    return s.images[index];
+}
+
+void release(openxr_hmd& d, openxr_swapchain& s)
+{
+    XrSwapchainImageReleaseInfo info = xr_struct<XrSwapchainImageReleaseInfo>(XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO);
+    lost(d, d.api.ReleaseSwapchainImage(s.handle, &info));
+}
+
+// Uploads the panel (top row first, as SDL keeps it) bottom-up, as OpenGL images are, with the
+// distortion renderer's unpack settings, on unit 1 as the renderer does; the program's state stays
+// as it was.
+static void upload_panel(unsigned int texture, const SDL_Surface* panel)
+{
+    saved_gl saved;
+    gl_state_save(saved);
+    gl_state_set_unpack(panel->pitch / 4);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    for (int row = 0; row < panel->h; row++)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, panel->h - 1 - row, panel->w, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                        (const Uint8*)panel->pixels + (size_t)row * panel->pitch);
+    gl_state_restore(saved);
+}
+
+// The panel goes into its swapchain once; a quad layer shows the image last released.
+void make_warning_panel(openxr_hmd& d)
+{
+    SDL_Surface* panel = hsw_render(HSW_FONT_PATH);
+    if (!panel)
+        return;
+    if (make_swapchain(d, panel->w, panel->h, d.quad)) {
+        if (unsigned int image = acquire(d, d.quad)) {
+            upload_panel(image, panel);
+            release(d, d.quad);
+        } else {
+            destroy_swapchain(d, d.quad);
+        }
+    }
+    SDL_FreeSurface(panel);
+}

@@ -1,0 +1,88 @@
+// The installed program: `cmake --install` of the build into a temporary prefix puts the program, its
+// runtime, tex.bmp, the manual page, the changelog and the desktop entry in their places and nothing
+// else; the installed copy, started from an empty folder, finds its runtime and its bitmap from its
+// own folder and runs as the build's does, while a tex.bmp in the current folder still comes first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/app_run.h"
+#include "support/process.h"
+
+namespace {
+
+class Installed : public testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        prefix = make_temp_dir();
+        child_setup install;
+        install.argv = {VIREO_CMAKE, "--install", VIREO_BIN_DIR, "--prefix", prefix};
+        install_run = run_child(install, 120);
+    }
+    static void TearDownTestSuite() { remove_tree(prefix); }
+    void SetUp() override { ASSERT_EQ(install_run.code, 0) << install_run.out << install_run.err; }
+
+    // The installed program, started in a fresh folder that holds the given files.
+    static child_setup installed_program(const std::string& folder)
+    {
+        child_setup setup = vireo_setup();
+        setup.argv[0] = prefix + "/" VIREO_INSTALLED_PROGRAM;
+        setup.cwd = folder;
+        return setup;
+    }
+
+    static std::string prefix;
+    static run_result install_run;
+};
+std::string Installed::prefix;
+run_result Installed::install_run;
+
+TEST_F(Installed, TheProgramItsRuntimeItsDataAndDocumentsOnly)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix))
+        if (!entry.is_directory())
+            files.push_back(std::filesystem::relative(entry.path(), prefix).string());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected = {VIREO_INSTALLED_PROGRAM,  VIREO_INSTALLED_RUNTIME,
+                                         VIREO_INSTALLED_BITMAP,   VIREO_INSTALLED_MANUAL,
+                                         VIREO_INSTALLED_CHANGELOG, VIREO_INSTALLED_DESKTOP_ENTRY};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+
+    // Nothing installed may still lead into the build folder.
+    for (const char* elf : {VIREO_INSTALLED_PROGRAM, VIREO_INSTALLED_RUNTIME}) {
+        child_setup readelf;
+        readelf.argv = {"/usr/bin/readelf", "--dynamic", prefix + "/" + elf};
+        run_result r = run_child(readelf, 20);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.find(VIREO_BIN_DIR), std::string::npos) << elf << ":\n" << r.out;
+    }
+}
+
+TEST_F(Installed, RunsFromAnEmptyFolder)
+{
+    std::string empty = make_temp_dir();
+    run_result r = run_to_escape(installed_program(empty));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_normal_start(r);
+    EXPECT_TRUE(std::filesystem::is_empty(empty)) << "the program wrote into the folder it was started in";
+    remove_tree(empty);
+}
+
+TEST_F(Installed, ATexBmpInTheCurrentFolderComesFirst)
+{
+    std::string folder = make_temp_dir();
+    ASSERT_TRUE(put_file(folder + "/tex.bmp", "this is not a bitmap\n"));
+    run_result r = run_child(installed_program(folder), 20);
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_EQ(r.err, std::string(device_error) + "Error loading bitmap.\n");
+    remove_tree(folder);
+}
+
+}  // namespace
