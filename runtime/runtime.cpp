@@ -92,12 +92,6 @@ static hsw_state hsw_start(const hmd_settings& s, double now)
     return hsw_state{true, now, now + least};
 }
 
-// How the runtime's lines name an HMD: a real headset by its product name.
-static const char* hmd_name(const hmd_record& h)
-{
-    return h.kind == &virtual_device || !h.desc.ProductName ? "virtual HMD" : h.desc.ProductName;
-}
-
 // The time warp of the asynchronous frame end, read on its thread when the lens pass starts: for the
 // time the frame will be shown, or now when that has passed.
 static bool async_warp(void* user, const ovrPosef rendered[2], double pose_time, ovrQuatf warp[2])
@@ -107,14 +101,11 @@ static bool async_warp(void* user, const ovrPosef rendered[2], double pose_time,
     return tracker_timewarp_at(h->head, rendered, fmax(pose_time, runtime_clock()), warp);
 }
 
-// VIREO_ASYNC applies where the common renderer presents; a kind that ends frames itself (OpenXR,
-// whose compositor presents) says so once.
+// VIREO_ASYNC applies where the common renderer presents, not to a kind that ends frames itself
+// (OpenXR, whose compositor presents, says so when it opens).
 static void start_async_end(live_hmd* h)
 {
     hmd_record& r = h->r;
-    if (r.kind->end_frame && r.settings.value[setting_async].set)
-        fprintf(stderr, "%s: VIREO_ASYNC does nothing here: the headset's own compositor ends the frames\n",
-                hmd_name(r));
     h->async = !r.kind->end_frame && setting_on(r.settings, setting_async);
     h->end.renderer = &h->distortion;
     h->end.warp = async_warp;
@@ -196,6 +187,12 @@ static void rt_set_enabled_caps(ovrHmd hmd, unsigned int caps)
 {
     if (live_hmd* h = record_of(hmd))
         h->r.desc.HmdCaps = (h->r.desc.HmdCaps & ovrHmdCap_ExtendDesktop) | (caps & settable_caps);
+}
+
+// How the runtime's lines name an HMD: a real headset by its product name.
+static const char* hmd_name(const hmd_record& h)
+{
+    return h.kind == &virtual_device || !h.desc.ProductName ? "virtual HMD" : h.desc.ProductName;
 }
 
 // A program draws both eyes side by side into one texture, each side rounded up to a power of two:

@@ -147,8 +147,7 @@ TEST(OpenXR, AsynchronousFrameEndIsLeftToTheCompositor)
     standin_run r;
     ended e = run_with_keys(r, {"VIREO_ASYNC=on"}, {});
     EXPECT_EQ(e.code, 0);
-    EXPECT_EQ(e.err, "Stand-in Headset: VIREO_ASYNC does nothing here: the headset's own compositor ends the "
-                     "frames\n");
+    EXPECT_EQ(e.err, "OpenXR: VIREO_ASYNC does nothing on an OpenXR headset, whose compositor presents the frames\n");
     EXPECT_EQ(e.validation, "");
     size_t submitted = std::count_if(e.log.frames.begin(), e.log.frames.end(), [](const xr_frame& f) {
         return f.space >= 0;

@@ -18,9 +18,10 @@ static bool oxr_open(hmd_record& h, int index)
     if (!d)
         return false;
     h.device = d;
-    if (setting_on(h.settings, setting_hud))
-        fprintf(stderr, "OpenXR: %s shows nothing on an OpenXR headset, whose compositor presents the frames\n",
-                settings_table[setting_hud].name);
+    for (setting_id id : {setting_hud, setting_async})
+        if (setting_on(h.settings, id))
+            fprintf(stderr, "OpenXR: %s %s on an OpenXR headset, whose compositor presents the frames\n",
+                    settings_table[id].name, id == setting_hud ? "shows nothing" : "does nothing");
     h.refresh_hz = 90;  // the runtime's own pacing rules; this only seeds the common timing
     return true;
 }
