@@ -59,8 +59,9 @@ static void leave(async_end& a)
     SDL_GL_MakeCurrent(nullptr, nullptr);
 }
 
-static void run(async_end* a)
+static int run(void* data)
 {
+    async_end* a = static_cast<async_end*>(data);
     bool current = SDL_GL_MakeCurrent(a->window, a->context) == 0;
     {
         std::lock_guard<std::mutex> hold(a->lock);
@@ -69,7 +70,7 @@ static void run(async_end* a)
     }
     a->changed.notify_all();
     if (!current)
-        return;
+        return 0;
     for (;;) {
         std::unique_lock<std::mutex> hold(a->lock);
         a->changed.wait(hold, [a] { return a->job_waiting || a->quit; });
@@ -85,6 +86,7 @@ static void run(async_end* a)
         a->changed.notify_all();
     }
     leave(*a);
+    return 0;
 }
 
 // SDL hides a window before it destroys it: the thread lets go of it then.
@@ -131,12 +133,19 @@ static bool start(async_end& a, SDL_Window* win, SDL_GLContext program)
     a.started = a.start_failed = a.job_waiting = a.busy = a.quit = false;
     a.pass_done = nullptr;
     a.times = {};
-    a.thread = std::thread(run, &a);
+    a.thread = SDL_CreateThread(run, "vireo frame end", &a);
+    if (!a.thread) {
+        SDL_GL_DeleteContext(c);
+        a.context = nullptr;
+        refuse(a, "no thread for the asynchronous frame end");
+        return false;
+    }
     std::unique_lock<std::mutex> hold(a.lock);
     a.changed.wait(hold, [&a] { return a.started || a.start_failed; });
     hold.unlock();
     if (a.start_failed) {
-        a.thread.join();
+        SDL_WaitThread(a.thread, nullptr);
+        a.thread = nullptr;
         SDL_GL_DeleteContext(c);
         a.context = nullptr;
         refuse(a, "the asynchronous frame end's context cannot be current on the window beside the program's");
@@ -219,7 +228,8 @@ void async_end_stop(async_end& a)
         a.quit = true;
     }
     a.changed.notify_all();
-    a.thread.join();
+    SDL_WaitThread(a.thread, nullptr);
+    a.thread = nullptr;
     a.running = false;
     SDL_GL_DeleteContext(a.context);
     a.context = nullptr;

@@ -19,7 +19,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "distortion.h"
 #include "ovr.h"
@@ -59,7 +58,7 @@ struct async_end {
     Uint32 window_id;
     SDL_GLContext program;       // the program's context, whose objects the thread's shares
     SDL_GLContext context;       // the thread's
-    std::thread thread;
+    SDL_Thread* thread;          // an SDL thread, whose thread-local data SDL frees when it ends
     bool running;                // the thread runs; it stops with async_end_stop
     bool refused;                // it cannot run here (said once); frames end synchronously
 
