@@ -118,9 +118,12 @@ static SDL_GLContext make_shared_context(SDL_Window* win, SDL_GLContext program)
     return c;
 }
 
-// Starts the thread on the current window and context; false when it cannot run there.
+// Starts the thread on the current window and context; false when it cannot run there. Objects the
+// renderer made on the program's context while frames ended synchronously are deleted first: those
+// that are not shared would not be the thread's.
 static bool start(async_end& a, SDL_Window* win, SDL_GLContext program)
 {
+    distortion_free_objects(*a.renderer);
     SDL_GLContext c = make_shared_context(win, program);
     if (!c) {
         refuse(a, "no second OpenGL context for the asynchronous frame end");

@@ -56,20 +56,7 @@ GLuint make_pattern_texture()
 }
 
 // An HMD with the frame end asked for, rendering configured for the back buffer.
-ovrHmd configured_hmd(const char* async)
-{
-    ovrHmd hmd = create_hmd({{"VIREO_ASYNC", async}}).hmd;
-    if (!hmd)
-        return nullptr;
-    ovrGLConfig config = gl_config(back_w, back_h);
-    const ovrFovPort fov[2] = {hmd->DefaultEyeFov[0], hmd->DefaultEyeFov[1]};
-    ovrEyeRenderDesc desc[2];
-    if (!ovrHmd_ConfigureRendering(hmd, &config.Config, ovrDistortionCap_TimeWarp, fov, desc)) {
-        ovrHmd_Destroy(hmd);
-        return nullptr;
-    }
-    return hmd;
-}
+ovrHmd hmd_with(const char* async) { return configured_hmd({{"VIREO_ASYNC", async}}, back_w, back_h); }
 
 // Frames of the eye texture, each rendered with the head turned a little more than it is now, so
 // that time warp turns every frame back, on the stepped clock.
@@ -99,7 +86,7 @@ image back_buffer()
 image last_frame(const char* async)
 {
     GLuint texture = make_pattern_texture();
-    ovrHmd hmd = configured_hmd(async);
+    ovrHmd hmd = hmd_with(async);
     EXPECT_NE(hmd, nullptr);
     if (!hmd)
         return image();
@@ -135,7 +122,7 @@ TEST(AsyncFrameEnd, ItsThreadAndObjectsEndWithTheHmdOrTheRuntime)
     gl_census before = gl_census_take();
     int threads = thread_count();
 
-    ovrHmd hmd = configured_hmd("on");
+    ovrHmd hmd = hmd_with("on");
     ASSERT_NE(hmd, nullptr);
     present_frames(hmd, texture, 3);
     EXPECT_EQ(thread_count(), threads + 1) << "the frame end's thread runs";
@@ -151,7 +138,7 @@ TEST(AsyncFrameEnd, ItsThreadAndObjectsEndWithTheHmdOrTheRuntime)
     EXPECT_EQ(thread_count(), threads);
     EXPECT_EQ(gl_census_take(), before);
 
-    hmd = configured_hmd("on");
+    hmd = hmd_with("on");
     ASSERT_NE(hmd, nullptr);
     present_frames(hmd, texture, 2);
     ovr_Shutdown();
@@ -162,12 +149,15 @@ TEST(AsyncFrameEnd, ItsThreadAndObjectsEndWithTheHmdOrTheRuntime)
     glDeleteTextures(1, &texture);
 }
 
+// Between the thread and the program's thread, the renderer's objects move with it: the frames
+// after the window shows again are the synchronous end's.
 TEST(AsyncFrameEnd, LetsGoOfAHiddenWindowAndComesBackWhenItShows)
 {
+    image sync = last_frame("off");
     SDL_Window* win = gl_environment::window();
     GLuint texture = make_pattern_texture();
     int threads = thread_count();
-    ovrHmd hmd = configured_hmd("on");
+    ovrHmd hmd = hmd_with("on");
     ASSERT_NE(hmd, nullptr);
     present_frames(hmd, texture, 2);
     EXPECT_EQ(thread_count(), threads + 1);
@@ -176,10 +166,13 @@ TEST(AsyncFrameEnd, LetsGoOfAHiddenWindowAndComesBackWhenItShows)
     present_frames(hmd, texture, 2);
     EXPECT_EQ(thread_count(), threads) << "a hidden window's frames end synchronously";
     SDL_ShowWindow(win);
-    present_frames(hmd, texture, 2);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    present_frames(hmd, texture, 4);
     EXPECT_EQ(thread_count(), threads + 1);
     ovrHmd_Destroy(hmd);
     EXPECT_EQ(thread_count(), threads);
+    EXPECT_TRUE(back_buffer().rgb == sync.rgb) << "the frame after the window showed again";
     glDeleteTextures(1, &texture);
 }
 
@@ -223,7 +216,7 @@ TEST(AsyncFrameEnd, AProgramsContextOrWindowMayGoFirst)
         SDL_GLContext ctx = SDL_GL_CreateContext(win);
         ASSERT_NE(ctx, nullptr) << SDL_GetError();
         GLuint texture = make_pattern_texture();
-        ovrHmd hmd = configured_hmd("on");
+        ovrHmd hmd = hmd_with("on");
         ASSERT_NE(hmd, nullptr);
         present_frames(hmd, texture, 3);
         EXPECT_EQ(thread_count(), threads + 1);
