@@ -11,20 +11,7 @@
 namespace {
 
 // An HMD configured for a 64 by 64 back buffer, with the lens pass or the undistorted copy.
-ovrHmd configured_hmd(const char* distortion = "on")
-{
-    ovrHmd hmd = create_hmd({{"VIREO_DISTORTION", distortion}}).hmd;
-    if (!hmd)
-        return nullptr;
-    ovrGLConfig config = gl_config(64, 64);
-    const ovrFovPort fov[2] = {hmd->DefaultEyeFov[0], hmd->DefaultEyeFov[1]};
-    ovrEyeRenderDesc desc[2];
-    if (!ovrHmd_ConfigureRendering(hmd, &config.Config, ovrDistortionCap_TimeWarp, fov, desc)) {
-        ovrHmd_Destroy(hmd);
-        return nullptr;
-    }
-    return hmd;
-}
+ovrHmd hmd_with(const char* distortion = "on") { return configured_hmd({{"VIREO_DISTORTION", distortion}}, 64, 64); }
 
 // The program's eye texture: both eye images side by side in one texture.
 struct eye_images {
@@ -51,7 +38,7 @@ TEST(DistortionObjects, DestroyingAnHmdDeletesItsOwnAndNoOthers)
         SCOPED_TRACE(std::string("VIREO_DISTORTION=") + distortion);
         eye_images images;
         gl_census before = gl_census_take();
-        ovrHmd a = configured_hmd(distortion), b = configured_hmd(distortion);
+        ovrHmd a = hmd_with(distortion), b = hmd_with(distortion);
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
 
@@ -75,7 +62,7 @@ TEST(DistortionObjects, ShutdownDeletesThoseOfHmdsLeftOpen)
 {
     eye_images images;
     gl_census before = gl_census_take();
-    ovrHmd hmd = configured_hmd();
+    ovrHmd hmd = hmd_with();
     ASSERT_NE(hmd, nullptr);
     present_frames(hmd, images, 2);
     ovr_Shutdown();

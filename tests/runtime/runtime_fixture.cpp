@@ -45,6 +45,21 @@ created_hmd create_hmd(std::initializer_list<std::pair<const char*, const char*>
     return created_hmd{hmd, testing::internal::GetCapturedStderr()};
 }
 
+ovrHmd configured_hmd(std::initializer_list<std::pair<const char*, const char*>> values, int w, int h)
+{
+    ovrHmd hmd = create_hmd(values).hmd;
+    if (!hmd)
+        return nullptr;
+    ovrGLConfig config = gl_config(w, h);
+    const ovrFovPort fov[2] = {hmd->DefaultEyeFov[0], hmd->DefaultEyeFov[1]};
+    ovrEyeRenderDesc desc[2];
+    if (!ovrHmd_ConfigureRendering(hmd, &config.Config, ovrDistortionCap_TimeWarp, fov, desc)) {
+        ovrHmd_Destroy(hmd);
+        return nullptr;
+    }
+    return hmd;
+}
+
 void step_clock(double dt)
 {
     void* lib = dlopen(RUNTIME_PATH, RTLD_NOW | RTLD_NOLOAD);

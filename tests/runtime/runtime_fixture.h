@@ -26,6 +26,10 @@ struct created_hmd {
 };
 created_hmd create_hmd(std::initializer_list<std::pair<const char*, const char*>> values = {});
 
+// The virtual HMD created with the given settings and rendering configured for a back buffer of w
+// by h, time warp on; null when either fails.
+ovrHmd configured_hmd(std::initializer_list<std::pair<const char*, const char*>> values, int w, int h);
+
 // Advances the runtime's clock by dt seconds (the clock stays stepped for the rest of the run).
 void step_clock(double dt);
 
