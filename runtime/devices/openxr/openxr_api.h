@@ -14,6 +14,8 @@
 #include <openxr/openxr.h>
 #include <openxr/openxr_platform.h>
 
+#include "outside_call.h"
+
 // An OpenXR record of type T, zeroed but for its structure type (brace-initialising only the
 // type would leave the other members to a warning).
 template <typename T>
@@ -46,10 +48,12 @@ inline T xr_struct(XrStructureType type)
 #define OPENXR_EXTENSION_FUNCTIONS(X) \
     X(GetOpenGLGraphicsRequirementsKHR) X(ConvertTimespecTimeToTimeKHR) X(ConvertTimeToTimespecTimeKHR)
 
-#define OPENXR_MEMBER(name) PFN_xr##name name = nullptr;
+// Each entry point is called as the function itself; every call is marked with its name while in
+// progress (outside_call.h), so that a runtime that never returns from one can be named.
+#define OPENXR_MEMBER(name) outside_fn<PFN_xr##name> name{nullptr, "xr" #name};
 struct openxr_api {
     void* library = nullptr;
-    PFN_xrGetInstanceProcAddr GetInstanceProcAddr = nullptr;
+    OPENXR_MEMBER(GetInstanceProcAddr)
     OPENXR_GLOBAL_FUNCTIONS(OPENXR_MEMBER)
     OPENXR_INSTANCE_FUNCTIONS(OPENXR_MEMBER)
     OPENXR_EXTENSION_FUNCTIONS(OPENXR_MEMBER)

@@ -13,6 +13,7 @@
 //                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance),
 //                             control-name (the system's name holds a newline and an escape sequence),
 //                             huge-views (eye images of 16384x2048 recommended, swapchains up to 16384x16384)
+//                             hang-wait-frame (xrWaitFrame never returns after STANDIN_XR_FRAMES frames)
 //   STANDIN_XR_RESULT_TEXT=TEXT  what xrResultToString gives for every result, cut to the array's
 //                             size and not ended within it when longer (a hostile runtime's text)
 //
@@ -931,6 +932,11 @@ static XrResult wait_frame(XrSession session, const XrFrameWaitInfo*, XrFrameSta
         return XR_ERROR_VALIDATION_FAILURE;
     if (!session->running)
         return XR_ERROR_SESSION_NOT_RUNNING;
+    if (variant() == "hang-wait-frame" && session->frames_waited >= frames_before_end()) {
+        log_line("wait hangs");
+        for (;;)
+            pause();
+    }
     const XrTime period = (XrTime)(period_s * 1e9);
     XrTime display = session->last_display + period;
     if (display < now_ns() + period)
