@@ -1,6 +1,8 @@
 // Preloaded into the program by the long run: counts the frames the runtime presents (its buffer
 // swaps) and writes the frame count with the program's resident memory to a log every so many
-// frames, and once more as the context is deleted after the last frame.
+// frames, and once more, with the memory as the last frame left it, when the context is deleted.
+// The program ends its HMD before its context, so memory read at the deletion itself would be
+// less the runtime's.
 //   VIREO_PROBE_LOG     file that receives the lines "frame N rss_kib R" and "end N rss_kib R"
 //   VIREO_PROBE_EVERY   frames between two lines (default 1000)
 #include <SDL.h>
@@ -12,6 +14,7 @@
 namespace {
 
 unsigned long frames;
+long rss_after_last_frame;
 
 long rss_kib()
 {
@@ -24,13 +27,13 @@ long rss_kib()
     return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void log_line(const char* what)
+void log_line(const char* what, long rss)
 {
     const char* path = getenv("VIREO_PROBE_LOG");
     if (!path)
         return;
     if (FILE* f = fopen(path, "a")) {
-        fprintf(f, "%s %lu rss_kib %ld\n", what, frames, rss_kib());
+        fprintf(f, "%s %lu rss_kib %ld\n", what, frames, rss);
         fclose(f);
     }
 }
@@ -61,14 +64,15 @@ void SDL_GL_SwapWindow(SDL_Window* win)
     static auto next = real<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
     static const unsigned long step = every();
     next(win);
+    rss_after_last_frame = rss_kib();
     if (++frames % step == 0)
-        log_line("frame");
+        log_line("frame", rss_after_last_frame);
 }
 
 void SDL_GL_DeleteContext(SDL_GLContext ctx)
 {
     static auto next = real<void (*)(SDL_GLContext)>("SDL_GL_DeleteContext");
-    log_line("end");
+    log_line("end", rss_after_last_frame);
     next(ctx);
 }
 }
