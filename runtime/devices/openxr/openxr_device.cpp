@@ -60,8 +60,8 @@ static bool list_extensions(const openxr_hmd& d, std::vector<XrExtensionProperti
     auto call = [&](uint32_t capacity, uint32_t* count, XrExtensionProperties* items) {
         return d.api.EnumerateInstanceExtensionProperties(nullptr, capacity, count, items);
     };
-    xr_listed listed = xr_enumerate(call, most_extensions, xr_struct<XrExtensionProperties>(XR_TYPE_EXTENSION_PROPERTIES),
-                                    props, n, r);
+    const XrExtensionProperties blank = xr_struct<XrExtensionProperties>(XR_TYPE_EXTENSION_PROPERTIES);
+    xr_listed listed = xr_enumerate(call, most_extensions, blank, props, n, r);
     if (listed == xr_listed::too_many)
         xr_say_too_many(n, "extensions", most_extensions, "the headset is not used");
     else if (listed == xr_listed::failed && d.verbose)

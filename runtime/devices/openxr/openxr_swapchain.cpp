@@ -60,8 +60,8 @@ static bool list_images(openxr_hmd& d, openxr_swapchain& s, const char* purpose)
     auto call = [&](uint32_t capacity, uint32_t* count, XrSwapchainImageOpenGLKHR* items) {
         return d.api.EnumerateSwapchainImages(s.handle, capacity, count, (XrSwapchainImageBaseHeader*)items);
     };
-    xr_listed listed = xr_enumerate(call, most_images, xr_struct<XrSwapchainImageOpenGLKHR>(XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR),
-                                    images, n, r);
+    const XrSwapchainImageOpenGLKHR blank = xr_struct<XrSwapchainImageOpenGLKHR>(XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR);
+    xr_listed listed = xr_enumerate(call, most_images, blank, images, n, r);
     if (listed == xr_listed::too_many) {
         xr_say_too_many(n, "images in a swapchain", most_images, purpose);
         return false;
