@@ -81,6 +81,17 @@ void report_sdl_failure()
 // SDL2 turns SIGINT and SIGTERM into a quit request; a hang-up is handed to the same path.
 static void hang_up(int) { kill(getpid(), SIGTERM); }
 
+// Installs a plain handler of the signal, whose interrupted calls go on.
+static void handle(int sig, void (*handler)(int))
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
 static void end_on_hangup()
 {
     struct sigaction hup, term;
@@ -90,12 +101,7 @@ static void end_on_hangup()
     // own (SDL_HINT_NO_SIGNAL_HANDLERS): SIGTERM would then end the process all the same.
     if (hup.sa_handler != SIG_DFL || term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN)
         return;
-    struct sigaction forward;
-    memset(&forward, 0, sizeof forward);
-    forward.sa_handler = hang_up;
-    forward.sa_flags = SA_RESTART;
-    sigemptyset(&forward.sa_mask);
-    sigaction(SIGHUP, &forward, nullptr);
+    handle(SIGHUP, hang_up);
 }
 
 // What the handlers of termination signals share; process-wide, as a signal handler can reach
@@ -225,14 +231,8 @@ static void end_on_hung_runtime()
             any = true;
         }
     }
-    if (!any)
-        return;
-    struct sigaction alarm_action;
-    memset(&alarm_action, 0, sizeof alarm_action);
-    alarm_action.sa_handler = on_alarm;
-    alarm_action.sa_flags = SA_RESTART;
-    sigemptyset(&alarm_action.sa_mask);
-    sigaction(SIGALRM, &alarm_action, nullptr);
+    if (any)
+        handle(SIGALRM, on_alarm);
 }
 
 // Xlib calls its error handlers with nothing but the display and the error, so what they need
