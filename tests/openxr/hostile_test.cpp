@@ -3,7 +3,7 @@
 // near the ends of XrTime, fields of view and view positions that are no such thing. Each gets one
 // line, said once however many frames the program runs, then the fallback: the virtual HMD when the
 // headset cannot be opened, the mirror alone when it cannot show the frames, the last sound view
-// when one is not; the program ends with status 0 on Escape.
+// when one is not, also for recentring; the program ends with status 0 on Escape.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -78,12 +78,13 @@ const hostile_case cases[] = {
 };
 
 // What the frames submitted: nothing shown, or shown only with finite poses, fields of view within
-// a quarter turn to each side, and never at a display time the runtime gave out of all reason.
+// a quarter turn to each side, and never at a display time the runtime gave out of all reason; no
+// NaN handed back to the runtime either, in a frame or a recentred space.
 void check_frames(const hostile_case& h, const standin_log& log)
 {
     size_t shown = 0;
     for (const std::string& line : log.lines)
-        EXPECT_TRUE(line.rfind("end ", 0) != 0 || line.find("nan") == std::string::npos) << line;
+        EXPECT_TRUE(line.rfind("locate ", 0) == 0 || line.find("nan") == std::string::npos) << line;
     for (const xr_frame& f : log.frames) {
         if (f.space < 0)
             continue;
@@ -112,7 +113,8 @@ TEST(OpenXRHostileRuntime, OneLineThenTheFallback)
         if (h.count) {
             EXPECT_TRUE(standin_wait_lines(r, h.wait_for, h.count)) << child_stderr(r.c);
         }
-        focus_and_press({"Escape"});
+        // A recentring asks the runtime where the head is, and makes a space of it.
+        focus_and_press({"r", "r", "Escape"});
         child_wait(r.c, 20);
         EXPECT_FALSE(r.c.timed_out);
         EXPECT_EQ(child_exit_code(r.c), 0);

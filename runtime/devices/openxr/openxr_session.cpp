@@ -390,7 +390,7 @@ void openxr_recenter(openxr_hmd& d)
     XrSpaceLocation head = xr_struct<XrSpaceLocation>(XR_TYPE_SPACE_LOCATION);
     XrResult r = d.api.LocateSpace(d.view, d.local, d.last_display, &head);
     const XrSpaceLocationFlags needed = XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT;
-    if (lost(d, r) || XR_FAILED(r) || (head.locationFlags & needed) != needed)
+    if (lost(d, r) || XR_FAILED(r) || (head.locationFlags & needed) != needed || !sound_pose(head.pose))
         return;
     double yaw = quat_yaw(quat_normalize(to_ovr(head.pose.orientation)));
     XrPosef centre = {to_xr(quat_axis_angle(ovrVector3f{0, 1, 0}, yaw)), head.pose.position};

@@ -21,7 +21,8 @@
 //                             event-flood (an event on every poll once the session runs),
 //                             wild-times (every third frame predicted near INT64_MIN or INT64_MAX, its
 //                             period too), nan-fov or wide-fov (every view's field of view NaN or
-//                             +-3 rad), nan-position (every second location of the views at NaN),
+//                             +-3 rad), nan-position (every second location of the views, and every
+//                             location of a space, at NaN),
 //                             hang-wait-frame (xrWaitFrame never returns after STANDIN_XR_FRAMES frames)
 //   STANDIN_XR_RESULT_TEXT=TEXT  what xrResultToString gives for every result, cut to the array's
 //                             size and not ended within it when longer (a hostile runtime's text)
@@ -781,6 +782,8 @@ static XrResult locate_space(XrSpace space, XrSpace base, XrTime t, XrSpaceLocat
         return XR_ERROR_TIME_INVALID;
     out->locationFlags = all_valid;
     out->pose = relative(base, space_pose(space, t), t);
+    if (variant() == "nan-position")
+        out->pose.position.x = NAN;
     return XR_SUCCESS;
 }
 
