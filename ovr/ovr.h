@@ -153,6 +153,12 @@ typedef struct {
 ovrBool ovr_Initialize(const ovrInitParams* params);
 void ovr_Shutdown(void);
 
+// This interface's own, beyond 0.5: the call into a library not the runtime's own (an OpenXR
+// runtime, OpenHMD) that the loaded runtime is in, and for how many seconds so far; null when it is
+// in none, when no runtime is loaded or when the runtime does not tell. Safe in a signal handler,
+// for which it is made: a program can name the call of a runtime that never returns.
+const char* ovr_GetCallInProgress(double* seconds);
+
 ovrHmd ovrHmd_Create(int index);
 ovrHmd ovrHmd_CreateDebug(ovrHmdType type);
 void ovrHmd_Destroy(ovrHmd hmd);

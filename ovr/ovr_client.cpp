@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <string>
 
 #include "library_file.h"
@@ -17,6 +18,8 @@
 
 static void* runtime_lib;                 // dlopen handle of the loaded runtime
 static const vireo_runtime* runtime;      // its operations; null when none is loaded
+// Its vireo_runtime_call, when it has one; atomic, as a signal handler reads it.
+static std::atomic<const char* (*)(double*)> runtime_call;
 
 static void refuse(const std::string& text)
 {
@@ -151,7 +154,9 @@ static const vireo_runtime* load_runtime(const std::string& path)
     if (!table) {
         dlclose(runtime_lib);
         runtime_lib = nullptr;
+        return nullptr;
     }
+    runtime_call = (const char* (*)(double*))dlsym(runtime_lib, VIREO_RUNTIME_CALL);
     return table;
 }
 
@@ -177,8 +182,17 @@ void ovr_Shutdown(void)
         return;
     runtime->shutdown();
     runtime = nullptr;
+    runtime_call = nullptr;
     dlclose(runtime_lib);
     runtime_lib = nullptr;
+}
+
+const char* ovr_GetCallInProgress(double* seconds)
+{
+    if (seconds)
+        *seconds = 0;
+    const char* (*call)(double*) = runtime_call;
+    return call ? call(seconds) : nullptr;
 }
 
 ovrHmd ovrHmd_Create(int index) { return runtime ? runtime->create(index) : nullptr; }

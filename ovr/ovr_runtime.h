@@ -56,6 +56,11 @@ typedef struct vireo_runtime {
 VIREO_RUNTIME_EXPORT extern const unsigned int vireo_runtime_version;
 VIREO_RUNTIME_EXPORT const vireo_runtime* vireo_runtime_get(unsigned int version);
 
+// Exported by a runtime that tells ovr_GetCallInProgress, which it answers: safe in a signal
+// handler (atomics and the monotonic clock only). A runtime without it names no call.
+VIREO_RUNTIME_EXPORT const char* vireo_runtime_call(double* seconds);
+#define VIREO_RUNTIME_CALL "vireo_runtime_call"
+
 // Environment variable naming a runtime library to load instead of the one beside the program.
 #define VIREO_RUNTIME_ENV "VIREO_RUNTIME"
 // File name of the runtime library, beside the program or in the folder of an installed one.

@@ -23,6 +23,7 @@
 #include "hmd_record.h"
 #include "hud.h"
 #include "openhmd_device.h"
+#include "outside_call.h"
 #include "ovr_runtime.h"
 #include "runtime_hooks.h"
 #include "panel.h"
@@ -460,6 +461,8 @@ const vireo_runtime* vireo_runtime_get(unsigned int version)
 {
     return version == VIREO_RUNTIME_VERSION ? &table : nullptr;
 }
+
+const char* vireo_runtime_call(double* seconds) { return outside_call_now(seconds); }
 
 void vireo_runtime_clock_step(double dt) { clock_step(dt); }
 

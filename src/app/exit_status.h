@@ -9,6 +9,7 @@ enum {
     exit_output_failed = 3,    // the run ended normally but standard output could not be written
     exit_no_hmd = 4,           // no usable HMD runtime, so not even the virtual HMD
     exit_bitmap_unusable = 5,  // tex.bmp missing or unusable
+    exit_runtime_hung = 6,     // a termination signal while the HMD runtime did not return from a call
 };
 
 #endif

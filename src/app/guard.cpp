@@ -11,10 +11,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
+#include "ovr.h"
 #include "printable.h"
 
 void guard_standard_streams()
@@ -78,6 +81,17 @@ void report_sdl_failure()
 // SDL2 turns SIGINT and SIGTERM into a quit request; a hang-up is handed to the same path.
 static void hang_up(int) { kill(getpid(), SIGTERM); }
 
+// Installs a plain handler of the signal, whose interrupted calls go on.
+static void handle(int sig, void (*handler)(int))
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
 static void end_on_hangup()
 {
     struct sigaction hup, term;
@@ -87,12 +101,138 @@ static void end_on_hangup()
     // own (SDL_HINT_NO_SIGNAL_HANDLERS): SIGTERM would then end the process all the same.
     if (hup.sa_handler != SIG_DFL || term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN)
         return;
-    struct sigaction forward;
-    memset(&forward, 0, sizeof forward);
-    forward.sa_handler = hang_up;
-    forward.sa_flags = SA_RESTART;
-    sigemptyset(&forward.sa_mask);
-    sigaction(SIGHUP, &forward, nullptr);
+    handle(SIGHUP, hang_up);
+}
+
+// What the handlers of termination signals share; process-wide, as a signal handler can reach
+// nothing else.
+static struct {
+    struct sigaction sdl[2];          // SDL2's handlers of SIGINT and SIGTERM, which make the quit request
+    struct sigaction ours;
+    std::atomic<int> seen;            // termination signals so far
+    struct timespec first;            // when the first came, on the monotonic clock
+} termination;
+
+// How long the runtime may stay in one call after a termination signal before it counts as hung:
+// the frame in progress and the HMD's shutdown take well under a second on a sound runtime.
+static const int hung_seconds = 5;
+
+// What follows is called in signal handlers: nothing that allocates, locks or formats.
+static size_t append(char* line, size_t at, size_t size, const char* text)
+{
+    for (; *text && at + 1 < size; text++)
+        line[at++] = *text;
+    return at;
+}
+
+// The runtime's name for its call, as printable ASCII (another runtime could give anything).
+static size_t append_name(char* line, size_t at, size_t size, const char* name)
+{
+    for (int n = 0; name[n] && n < 64 && at + 1 < size; n++)
+        line[at++] = name[n] >= 0x20 && name[n] < 0x7f ? name[n] : '?';
+    return at;
+}
+
+static size_t append_number(char* line, size_t at, size_t size, long value)
+{
+    char digits[24];
+    int n = 0;
+    do
+        digits[n++] = (char)('0' + value % 10);
+    while ((value /= 10) > 0 && n < 20);
+    while (n > 0 && at + 1 < size)
+        line[at++] = digits[--n];
+    return at;
+}
+
+static double since_first_termination()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)(now.tv_sec - termination.first.tv_sec) + (now.tv_nsec - termination.first.tv_nsec) * 1e-9;
+}
+
+// Ends the process without its shutdown, which would call into the runtime again. Standard output
+// is flushed first unless another thread is writing it: the lock is only tried, never waited for.
+static void end_hung(const char* call, double seconds)
+{
+    char line[200];
+    size_t n = append(line, 0, sizeof line, "vireo: the HMD runtime has been in ");
+    n = append_name(line, n, sizeof line, call);
+    n = append(line, n, sizeof line, " for ");
+    n = append_number(line, n, sizeof line, (long)seconds);
+    n = append(line, n, sizeof line, " s and does not return; ending at once\n");
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+    ssize_t written = write(STDERR_FILENO, line, n);
+    (void)written;
+    _exit(exit_runtime_hung);
+}
+
+static void on_termination(int sig, siginfo_t* info, void* context)
+{
+    int saved_errno = errno;
+    double seconds = 0;
+    const char* call = ovr_GetCallInProgress(&seconds);
+    if (termination.seen++ == 0) {
+        clock_gettime(CLOCK_MONOTONIC, &termination.first);
+        alarm(hung_seconds);
+    } else if (call) {
+        end_hung(call, seconds);
+    }
+    // SDL2's handler puts itself back as the handler: ours goes back after it.
+    const struct sigaction& sdl = termination.sdl[sig == SIGINT ? 0 : 1];
+    if (sdl.sa_flags & SA_SIGINFO)
+        sdl.sa_sigaction(sig, info, context);
+    else
+        sdl.sa_handler(sig);
+    sigaction(sig, &termination.ours, nullptr);
+    errno = saved_errno;
+}
+
+// After the first termination signal: the call in progress, once it has gone on for hung_seconds
+// since the signal came (or since it began, if later), ends the process; until then the alarm is
+// set again for when it would.
+static void on_alarm(int)
+{
+    int saved_errno = errno;
+    double in_call = 0;
+    const char* call = ovr_GetCallInProgress(&in_call);
+    double since_signal = since_first_termination();
+    double held = in_call < since_signal ? in_call : since_signal;
+    if (call && held >= hung_seconds - 0.01)
+        end_hung(call, in_call);
+    unsigned int next = call ? (unsigned int)(hung_seconds - held) + 1 : 1;
+    alarm(next);
+    errno = saved_errno;
+}
+
+static bool handled_by_sdl(const struct sigaction& a)
+{
+    return (a.sa_flags & SA_SIGINFO) ? a.sa_sigaction != nullptr : a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN;
+}
+
+// Only in front of SDL2's own handlers: a signal SDL2 leaves alone (one the starter ignores, or all
+// with SDL_HINT_NO_SIGNAL_HANDLERS) keeps its way, which ends the process at once or never did.
+static void end_on_hung_runtime()
+{
+    memset(&termination.ours, 0, sizeof termination.ours);
+    termination.ours.sa_sigaction = on_termination;
+    termination.ours.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&termination.ours.sa_mask);
+    bool any = false;
+    const int signals[2] = {SIGINT, SIGTERM};
+    for (int i = 0; i < 2; i++) {
+        sigaction(signals[i], nullptr, &termination.sdl[i]);
+        if (handled_by_sdl(termination.sdl[i])) {
+            sigaction(signals[i], &termination.ours, nullptr);
+            any = true;
+        }
+    }
+    if (any)
+        handle(SIGALRM, on_alarm);
 }
 
 // Xlib calls its error handlers with nothing but the display and the error, so what they need
@@ -141,6 +281,7 @@ static int on_x_io_error(Display*)
 void guard_session()
 {
     end_on_hangup();
+    end_on_hung_runtime();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || strcmp(driver, "x11") != 0)
         return;

@@ -21,8 +21,11 @@ void choose_video_driver();
 void report_sdl_failure();
 
 // After SDL_Init: SIGHUP (a closed terminal) ends the program as SIGINT and SIGTERM do, through
-// SDL2's quit request; X errors of the start-up are kept for the messages below instead of
-// ending the process.
+// SDL2's quit request; a runtime that never returns from a call into the headset's runtime or
+// library cannot hold the program against them: a second termination signal while it is in such a
+// call, or the first once the call has gone on for a few seconds since it came, ends the process at
+// once with a line naming the call and exit_runtime_hung. X errors of the start-up are kept for
+// the messages below instead of ending the process.
 void guard_session();
 
 // After the window and its OpenGL context exist: the window destroyed by another X client, or

@@ -7,6 +7,8 @@
 // makes the headset report figures no headset has:
 //   wild-lens    distortion coefficients of 1e30
 //   huge-panel   a panel of 16384 by 16384 pixels
+// or a driver that hangs:
+//   hung-update  ohmd_ctx_update busy for good from its 30th call on (the program runs a little first)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +19,7 @@ struct ohmd_device;
 struct ohmd_context {
     int probed;
     int open_devices;
+    int updates;
     ohmd_device* opened[8];  // destroying the context closes them, as OpenHMD's does
     char error[256];
 };
@@ -97,7 +100,15 @@ EXPORT void ohmd_ctx_destroy(ohmd_context* ctx)
 
 EXPORT const char* ohmd_ctx_get_error(ohmd_context* ctx) { return ctx ? ctx->error : ""; }
 
-EXPORT void ohmd_ctx_update(ohmd_context*) { log_call("ctx_update"); }
+EXPORT void ohmd_ctx_update(ohmd_context* ctx)
+{
+    log_call("ctx_update");
+    if (variant("hung-update") && ctx && ++ctx->updates >= 30) {
+        log_call("ctx_update hangs");
+        for (volatile unsigned long spin = 0;; spin++) {
+        }
+    }
+}
 
 EXPORT int ohmd_ctx_probe(ohmd_context* ctx)
 {

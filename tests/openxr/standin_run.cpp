@@ -1,6 +1,7 @@
 // Starting the program on the stand-in OpenXR runtime and parsing the stand-in's log.
 #include "standin_run.h"
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -85,16 +86,24 @@ bool standin_start(standin_run& r, const std::vector<std::string>& env)
 
 standin_log standin_read(const standin_run& r) { return read_standin_log(r.dir + "/log.txt"); }
 
-bool standin_wait_frames(standin_run& r, size_t n, double timeout_s)
+bool standin_wait_lines(standin_run& r, const std::string& prefix, size_t n, double timeout_s)
 {
     for (double waited = 0; waited < timeout_s; waited += 0.05) {
-        if (standin_read(r).frames.size() >= n)
+        const std::vector<std::string> lines = standin_read(r).lines;
+        if ((size_t)std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.rfind(prefix, 0) == 0;
+            }) >= n)
             return true;
         if (!child_running(r.c))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+bool standin_wait_frames(standin_run& r, size_t n, double timeout_s)
+{
+    return standin_wait_lines(r, "end ", n, timeout_s);
 }
 
 std::string standin_validation(const standin_run& r) { return read_file(r.dir + "/validation.txt"); }

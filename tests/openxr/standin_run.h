@@ -52,6 +52,10 @@ struct standin_run {
 // Starts the program on the stand-in; `env` adds the stand-in's variant settings and others.
 bool standin_start(standin_run& r, const std::vector<std::string>& env);
 
+// Waits until the stand-in has logged at least n lines starting with `prefix`; false on timeout or
+// when the program ends.
+bool standin_wait_lines(standin_run& r, const std::string& prefix, size_t n, double timeout_s = 20);
+
 // Waits until the stand-in has ended at least n frames; false on timeout or when the program ends.
 bool standin_wait_frames(standin_run& r, size_t n, double timeout_s = 20);
 

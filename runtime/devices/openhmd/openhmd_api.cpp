@@ -8,33 +8,29 @@
 #include "library_file.h"
 #include "printable.h"
 
-// Finds one function; false, after one line naming it, when the library lacks it.
+// Finds one function by its name; false, after one line naming it, when the library lacks it.
 template <typename F>
-static bool find(void* library, const char* path, const char* name, F& out)
+static bool find(void* library, const char* path, outside_fn<F>& out)
 {
-    void* f = dlsym(library, name);
+    void* f = dlsym(library, out.name);
     if (!f) {
         fprintf(stderr, "OpenHMD: %s has no function %s; no headset is offered through it\n",
-                printable(path, hex_digits::upper).c_str(), name);
+                printable(path, hex_digits::upper).c_str(), out.name);
         return false;
     }
-    out = reinterpret_cast<F>(f);
+    out.f = reinterpret_cast<F>(f);
     return true;
 }
 
 static bool find_all(openhmd_api& a, const char* path)
 {
     void* l = a.library;
-    return find(l, path, "ohmd_ctx_create", a.ctx_create) && find(l, path, "ohmd_ctx_destroy", a.ctx_destroy) &&
-           find(l, path, "ohmd_ctx_get_error", a.ctx_get_error) && find(l, path, "ohmd_ctx_update", a.ctx_update) &&
-           find(l, path, "ohmd_ctx_probe", a.ctx_probe) && find(l, path, "ohmd_list_gets", a.list_gets) &&
-           find(l, path, "ohmd_list_geti", a.list_geti) &&
-           find(l, path, "ohmd_list_open_device_s", a.list_open_device_s) &&
-           find(l, path, "ohmd_device_settings_create", a.device_settings_create) &&
-           find(l, path, "ohmd_device_settings_destroy", a.device_settings_destroy) &&
-           find(l, path, "ohmd_device_settings_seti", a.device_settings_seti) &&
-           find(l, path, "ohmd_close_device", a.close_device) && find(l, path, "ohmd_device_getf", a.device_getf) &&
-           find(l, path, "ohmd_device_geti", a.device_geti);
+    return find(l, path, a.ctx_create) && find(l, path, a.ctx_destroy) && find(l, path, a.ctx_get_error) &&
+           find(l, path, a.ctx_update) && find(l, path, a.ctx_probe) && find(l, path, a.list_gets) &&
+           find(l, path, a.list_geti) && find(l, path, a.list_open_device_s) &&
+           find(l, path, a.device_settings_create) && find(l, path, a.device_settings_destroy) &&
+           find(l, path, a.device_settings_seti) && find(l, path, a.close_device) && find(l, path, a.device_getf) &&
+           find(l, path, a.device_geti);
 }
 
 // A library named by its path is checked before the dynamic loader maps it; a bare name is looked
@@ -57,7 +53,7 @@ static bool library_sound(const char* path)
 
 bool openhmd_load(openhmd_api& api, const char* path, bool quiet_if_missing)
 {
-    memset(&api, 0, sizeof api);
+    api = openhmd_api{};
     if (!library_sound(path))
         return false;
     // Local: OpenHMD's symbols (and those of the hidapi it brings) stay out of the program's way.
@@ -79,5 +75,5 @@ void openhmd_unload(openhmd_api& api)
 {
     if (api.library)
         dlclose(api.library);
-    memset(&api, 0, sizeof api);
+    api = openhmd_api{};
 }

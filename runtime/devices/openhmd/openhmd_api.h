@@ -4,6 +4,8 @@
 #ifndef VIREO_RUNTIME_OPENHMD_API_H
 #define VIREO_RUNTIME_OPENHMD_API_H
 
+#include "outside_call.h"
+
 // The library loaded when no other is named.
 #define OPENHMD_LIBRARY "libopenhmd.so.0"
 
@@ -50,24 +52,28 @@ enum {
 
 }  // namespace ohmd
 
-// Every entry is set once openhmd_load has succeeded.
+// Every entry is set once openhmd_load has succeeded. Each is called as the function itself; every
+// call is marked with its name while in progress (outside_call.h), so that a library that never
+// returns from one (a driver's update busy for good) can be named.
+#define OPENHMD_ENTRY(name, type) outside_fn<type> name{nullptr, "ohmd_" #name};
 struct openhmd_api {
-    void* library;
-    ohmd_context* (*ctx_create)(void);
-    void (*ctx_destroy)(ohmd_context* ctx);
-    const char* (*ctx_get_error)(ohmd_context* ctx);
-    void (*ctx_update)(ohmd_context* ctx);
-    int (*ctx_probe)(ohmd_context* ctx);
-    const char* (*list_gets)(ohmd_context* ctx, int index, int type);
-    int (*list_geti)(ohmd_context* ctx, int index, int type, int* out);
-    ohmd_device* (*list_open_device_s)(ohmd_context* ctx, int index, ohmd_device_settings* settings);
-    ohmd_device_settings* (*device_settings_create)(ohmd_context* ctx);
-    void (*device_settings_destroy)(ohmd_device_settings* settings);
-    int (*device_settings_seti)(ohmd_device_settings* settings, int key, const int* value);
-    int (*close_device)(ohmd_device* device);
-    int (*device_getf)(ohmd_device* device, int type, float* out);
-    int (*device_geti)(ohmd_device* device, int type, int* out);
+    void* library = nullptr;
+    OPENHMD_ENTRY(ctx_create, ohmd_context* (*)(void))
+    OPENHMD_ENTRY(ctx_destroy, void (*)(ohmd_context* ctx))
+    OPENHMD_ENTRY(ctx_get_error, const char* (*)(ohmd_context* ctx))
+    OPENHMD_ENTRY(ctx_update, void (*)(ohmd_context* ctx))
+    OPENHMD_ENTRY(ctx_probe, int (*)(ohmd_context* ctx))
+    OPENHMD_ENTRY(list_gets, const char* (*)(ohmd_context* ctx, int index, int type))
+    OPENHMD_ENTRY(list_geti, int (*)(ohmd_context* ctx, int index, int type, int* out))
+    OPENHMD_ENTRY(list_open_device_s, ohmd_device* (*)(ohmd_context* ctx, int index, ohmd_device_settings* settings))
+    OPENHMD_ENTRY(device_settings_create, ohmd_device_settings* (*)(ohmd_context* ctx))
+    OPENHMD_ENTRY(device_settings_destroy, void (*)(ohmd_device_settings* settings))
+    OPENHMD_ENTRY(device_settings_seti, int (*)(ohmd_device_settings* settings, int key, const int* value))
+    OPENHMD_ENTRY(close_device, int (*)(ohmd_device* device))
+    OPENHMD_ENTRY(device_getf, int (*)(ohmd_device* device, int type, float* out))
+    OPENHMD_ENTRY(device_geti, int (*)(ohmd_device* device, int type, int* out))
 };
+#undef OPENHMD_ENTRY
 
 // Loads OpenHMD from `path` (a file name the dynamic loader looks up, or an absolute path) and
 // finds its functions. A path's file is checked first (library_file.h): one it cannot map whole,

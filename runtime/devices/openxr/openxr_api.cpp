@@ -4,12 +4,12 @@
 #include <dlfcn.h>
 
 template <typename F>
-static bool fetch(const openxr_api& api, XrInstance instance, const char* name, F& out)
+static bool fetch(const openxr_api& api, XrInstance instance, outside_fn<F>& out)
 {
     PFN_xrVoidFunction f = nullptr;
-    if (XR_FAILED(api.GetInstanceProcAddr(instance, name, &f)) || !f)
+    if (XR_FAILED(api.GetInstanceProcAddr(instance, out.name, &f)) || !f)
         return false;
-    out = reinterpret_cast<F>(f);
+    out.f = reinterpret_cast<F>(f);
     return true;
 }
 
@@ -19,9 +19,10 @@ bool openxr_api_load(openxr_api& api, const char* path)
     api.library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!api.library)
         return false;
-    api.GetInstanceProcAddr = reinterpret_cast<PFN_xrGetInstanceProcAddr>(dlsym(api.library, "xrGetInstanceProcAddr"));
-    bool ok = api.GetInstanceProcAddr != nullptr;
-#define OPENXR_FETCH(name) ok = ok && fetch(api, XR_NULL_HANDLE, "xr" #name, api.name);
+    void* entry = dlsym(api.library, api.GetInstanceProcAddr.name);
+    api.GetInstanceProcAddr.f = reinterpret_cast<PFN_xrGetInstanceProcAddr>(entry);
+    bool ok = (bool)api.GetInstanceProcAddr;
+#define OPENXR_FETCH(name) ok = ok && fetch(api, XR_NULL_HANDLE, api.name);
     OPENXR_GLOBAL_FUNCTIONS(OPENXR_FETCH)
 #undef OPENXR_FETCH
     if (!ok)
@@ -32,10 +33,10 @@ bool openxr_api_load(openxr_api& api, const char* path)
 bool openxr_api_load_instance(openxr_api& api, XrInstance instance)
 {
     bool ok = true;
-#define OPENXR_FETCH(name) ok = fetch(api, instance, "xr" #name, api.name) && ok;
+#define OPENXR_FETCH(name) ok = fetch(api, instance, api.name) && ok;
     OPENXR_INSTANCE_FUNCTIONS(OPENXR_FETCH)
 #undef OPENXR_FETCH
-#define OPENXR_FETCH_OPTIONAL(name) fetch(api, instance, "xr" #name, api.name);
+#define OPENXR_FETCH_OPTIONAL(name) fetch(api, instance, api.name);
     OPENXR_EXTENSION_FUNCTIONS(OPENXR_FETCH_OPTIONAL)
 #undef OPENXR_FETCH_OPTIONAL
     return ok;

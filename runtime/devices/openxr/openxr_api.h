@@ -13,6 +13,11 @@
 #include <time.h>
 #include <openxr/openxr.h>
 #include <openxr/openxr_platform.h>
+#include <stdio.h>
+
+#include <vector>
+
+#include "outside_call.h"
 
 // An OpenXR record of type T, zeroed but for its structure type (brace-initialising only the
 // type would leave the other members to a warning).
@@ -22,6 +27,42 @@ inline T xr_struct(XrStructureType type)
     T v{};
     v.type = type;
     return v;
+}
+
+// What a two-call enumeration gave.
+enum class xr_listed { ok, failed, too_many };
+
+// The two-call idiom with the runtime's count capped at `most`: call(capacity, &count, items) is
+// asked the count, then that many items, each made from `blank`. A count above `most` is refused
+// before anything is made (too_many, the count in `count`); a failed call gives failed, `r` its
+// result. A runtime that counts fewer the second time gives only those.
+template <typename T, typename Call>
+xr_listed xr_enumerate(Call call, uint32_t most, const T& blank, std::vector<T>& items, uint32_t& count, XrResult& r)
+{
+    items.clear();
+    count = 0;
+    r = call(0, &count, nullptr);
+    if (XR_FAILED(r))
+        return xr_listed::failed;
+    if (count > most)
+        return xr_listed::too_many;
+    items.assign(count, blank);
+    uint32_t given = count;
+    r = call(count, &given, items.data());
+    if (XR_FAILED(r)) {
+        items.clear();
+        return xr_listed::failed;
+    }
+    if (given < count)
+        items.resize(given);
+    return xr_listed::ok;
+}
+
+// The line for a count above its cap: what the runtime lists, and what follows.
+inline void xr_say_too_many(uint32_t count, const char* what, uint32_t most, const char* consequence)
+{
+    fprintf(stderr, "OpenXR: the runtime lists %u %s, more than the %u this program takes; %s\n", count, what, most,
+            consequence);
 }
 
 // The loader's file name as Debian's libopenxr-loader1 installs it.
@@ -46,10 +87,12 @@ inline T xr_struct(XrStructureType type)
 #define OPENXR_EXTENSION_FUNCTIONS(X) \
     X(GetOpenGLGraphicsRequirementsKHR) X(ConvertTimespecTimeToTimeKHR) X(ConvertTimeToTimespecTimeKHR)
 
-#define OPENXR_MEMBER(name) PFN_xr##name name = nullptr;
+// Each entry point is called as the function itself; every call is marked with its name while in
+// progress (outside_call.h), so that a runtime that never returns from one can be named.
+#define OPENXR_MEMBER(name) outside_fn<PFN_xr##name> name{nullptr, "xr" #name};
 struct openxr_api {
     void* library = nullptr;
-    PFN_xrGetInstanceProcAddr GetInstanceProcAddr = nullptr;
+    OPENXR_MEMBER(GetInstanceProcAddr)
     OPENXR_GLOBAL_FUNCTIONS(OPENXR_MEMBER)
     OPENXR_INSTANCE_FUNCTIONS(OPENXR_MEMBER)
     OPENXR_EXTENSION_FUNCTIONS(OPENXR_MEMBER)

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "openxr_files.h"
 #include "panel.h"
 #include "printable.h"
@@ -45,19 +47,26 @@ struct loader_quiet {
     }
 };
 
+// The most of each list a runtime gives that is taken; OpenXR defines some 200 extensions, six view
+// configurations and three blend modes.
+static const uint32_t most_extensions = 1024, most_view_configurations = 64, most_blend_modes = 16;
+
 // The runtime's extensions; the first question the loader passes on to a runtime, so its failure
 // means there is none installed and active.
 static bool list_extensions(const openxr_hmd& d, std::vector<XrExtensionProperties>& props)
 {
     uint32_t n = 0;
-    XrResult r = d.api.EnumerateInstanceExtensionProperties(nullptr, 0, &n, nullptr);
-    if (XR_SUCCEEDED(r)) {
-        props.assign(n, xr_struct<XrExtensionProperties>(XR_TYPE_EXTENSION_PROPERTIES));
-        r = d.api.EnumerateInstanceExtensionProperties(nullptr, n, &n, props.data());
-    }
-    if (XR_FAILED(r) && d.verbose)
+    XrResult r;
+    auto call = [&](uint32_t capacity, uint32_t* count, XrExtensionProperties* items) {
+        return d.api.EnumerateInstanceExtensionProperties(nullptr, capacity, count, items);
+    };
+    const XrExtensionProperties blank = xr_struct<XrExtensionProperties>(XR_TYPE_EXTENSION_PROPERTIES);
+    xr_listed listed = xr_enumerate(call, most_extensions, blank, props, n, r);
+    if (listed == xr_listed::too_many)
+        xr_say_too_many(n, "extensions", most_extensions, "the headset is not used");
+    else if (listed == xr_listed::failed && d.verbose)
         fprintf(stderr, "OpenXR: no runtime answers (result %d); is one installed and active?\n", (int)r);
-    return XR_SUCCEEDED(r);
+    return listed == xr_listed::ok;
 }
 
 static bool has_extension(const std::vector<XrExtensionProperties>& props, const char* name)
@@ -119,26 +128,32 @@ static bool find_system(openxr_hmd& d)
     return true;
 }
 
-static bool has_stereo(const openxr_hmd& d)
+// The system's view configurations (none when the runtime cannot list them); false after one
+// line when the runtime lists more than any has.
+static bool view_configurations(const openxr_hmd& d, std::vector<XrViewConfigurationType>& types)
 {
     uint32_t n = 0;
-    if (XR_FAILED(d.api.EnumerateViewConfigurations(d.instance, d.system, 0, &n, nullptr)))
+    XrResult r;
+    auto call = [&](uint32_t capacity, uint32_t* count, XrViewConfigurationType* items) {
+        return d.api.EnumerateViewConfigurations(d.instance, d.system, capacity, count, items);
+    };
+    if (xr_enumerate(call, most_view_configurations, XR_VIEW_CONFIGURATION_TYPE_MAX_ENUM, types, n, r) ==
+        xr_listed::too_many) {
+        xr_say_too_many(n, "view configurations", most_view_configurations, "the headset is not used");
         return false;
-    std::vector<XrViewConfigurationType> types(n);
-    if (XR_FAILED(d.api.EnumerateViewConfigurations(d.instance, d.system, n, &n, types.data())))
-        return false;
-    for (XrViewConfigurationType t : types)
-        if (t == XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
-            return true;
-    return false;
+    }
+    return true;
 }
 
 static bool read_views(openxr_hmd& d)
 {
     const XrViewConfigurationType stereo = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+    std::vector<XrViewConfigurationType> types;
+    if (!view_configurations(d, types))
+        return false;
     uint32_t n = 0;
-    if (!has_stereo(d) || XR_FAILED(d.api.EnumerateViewConfigurationViews(d.instance, d.system, stereo, 0, &n, nullptr)) ||
-        n != 2) {
+    if (std::find(types.begin(), types.end(), stereo) == types.end() ||
+        XR_FAILED(d.api.EnumerateViewConfigurationViews(d.instance, d.system, stereo, 0, &n, nullptr)) || n != 2) {
         fprintf(stderr, "OpenXR: the headset has no stereo view configuration; it is not used\n");
         return false;
     }
@@ -156,20 +171,27 @@ static bool read_views(openxr_hmd& d)
     return true;
 }
 
-// The first blend mode the runtime lists is its preferred one; opaque when it offers that.
-static void choose_blend(openxr_hmd& d)
+// The first blend mode the runtime lists is its preferred one; opaque when it offers that. False
+// after one line when it lists more than any runtime has.
+static bool choose_blend(openxr_hmd& d)
 {
-    const XrViewConfigurationType stereo = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+    std::vector<XrEnvironmentBlendMode> modes;
     uint32_t n = 0;
-    if (XR_FAILED(d.api.EnumerateEnvironmentBlendModes(d.instance, d.system, stereo, 0, &n, nullptr)) || n == 0)
-        return;
-    std::vector<XrEnvironmentBlendMode> modes(n);
-    if (XR_FAILED(d.api.EnumerateEnvironmentBlendModes(d.instance, d.system, stereo, n, &n, modes.data())))
-        return;
-    d.blend = modes[0];
+    XrResult r;
+    auto call = [&](uint32_t capacity, uint32_t* count, XrEnvironmentBlendMode* items) {
+        return d.api.EnumerateEnvironmentBlendModes(d.instance, d.system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO,
+                                                    capacity, count, items);
+    };
+    if (xr_enumerate(call, most_blend_modes, XR_ENVIRONMENT_BLEND_MODE_MAX_ENUM, modes, n, r) == xr_listed::too_many) {
+        xr_say_too_many(n, "environment blend modes", most_blend_modes, "the headset is not used");
+        return false;
+    }
+    if (!modes.empty())
+        d.blend = modes[0];
     for (XrEnvironmentBlendMode m : modes)
         if (m == XR_ENVIRONMENT_BLEND_MODE_OPAQUE)
             d.blend = m;
+    return true;
 }
 
 ovrSizei openxr_recommended_size(const openxr_hmd& d) { return d.eye_image; }
@@ -249,7 +271,8 @@ static bool read_system(openxr_hmd& d, ovrHmdDesc& desc)
     if (!read_views(d))
         return false;
     d.eye_image = eye_image_size(d, sys);
-    choose_blend(d);
+    if (!choose_blend(d))
+        return false;
     describe(d, sys, desc);
     return true;
 }

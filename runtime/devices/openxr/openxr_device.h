@@ -57,15 +57,28 @@ struct openxr_hmd {
     ovrFovPort render_fov[2] = {};           // the fields of view rendering was configured with
     openxr_swapchain eyes[2];
     openxr_swapchain quad;                   // the health-and-safety warning panel
+    // What the session's runtime would not do, each said once a session and not asked again.
+    bool format_chosen = false;              // format holds the swapchains' format, 0 for none
+    int64_t format = 0;
+    bool eyes_refused = false;               // no eye swapchain: frames are only mirrored
+    bool quad_refused = false;               // no warning panel on the headset
+    bool begin_refused = false;              // xrBeginSession failed
     unsigned int fbo[2] = {0, 0};            // read and draw framebuffers of the copies
     GLXContext fbo_context = nullptr;        // the context they were made in
 
     // The frame in progress.
     bool in_frame = false;
     XrFrameState frame = xr_struct<XrFrameState>(XR_TYPE_FRAME_STATE);
-    bool located = false;                    // views holds this frame's eye views
+    bool located = false;                    // located_views holds sound eye views for this frame
     XrView located_views[2] = {xr_struct<XrView>(XR_TYPE_VIEW), xr_struct<XrView>(XR_TYPE_VIEW)};
+    bool views_sound = false;                // located_views holds the last sound views
     XrTime last_display = 0;
+
+    // What the runtime gave that the device will not use, each said once for the HMD.
+    bool said_flood = false;                 // more events in a frame than are handled
+    bool said_time = false;                  // a display time or period that makes no sense
+    bool said_fov = false;                   // a field of view that is no field of view
+    bool said_pose = false;                  // a view pose that is not finite or far off
 };
 
 // Loads the loader (`loader`: its path; null: OPENXR_LOADER_FILE from the library path), makes an
@@ -98,8 +111,8 @@ bool openxr_start_session(openxr_hmd& d, const char* unusable);
 
 // With the program's OpenGL context current: makes the session as openxr_start_session does unless
 // it has one on that context, locates the eye views once (their fields of view go into
-// desc's default and largest fields of view, their distance into measured_ipd) and makes the
-// warning panel's swapchain. False after one line when it cannot; frames are then only mirrored.
+// desc's default and largest fields of view, their distance into measured_ipd). False after one
+// line when it cannot; frames are then only mirrored.
 bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc);
 
 // The view offsets the program's eye render descriptors carry: half the distance between the eyes

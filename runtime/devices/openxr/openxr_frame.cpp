@@ -4,6 +4,8 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <stdio.h>
+
 #include <chrono>
 #include <thread>
 
@@ -33,12 +35,47 @@ static ovrFrameTiming timing(double now, double period, double display)
 }
 
 // The runtime's clock and the runtime clock of this library both count seconds: the display time
-// is placed at its distance from `xr_now`, the runtime's time read together with `now`.
+// is placed at its distance from `xr_now`, the runtime's time read together with `now`. Both are
+// positive (sound_times), so their difference cannot overflow.
 static double display_seconds(double now, XrTime xr_now, XrTime display, double period)
 {
     if (xr_now <= 0)
         return now + period;
     return now + (double)(display - xr_now) * 1e-9;
+}
+
+// The frame's times are used, in arithmetic or for the headset, only when they make sense: a
+// display time after the runtime's epoch and within a second of its now (a runtime predicts a frame
+// or two ahead), a period of at most a second. A frame whose times do not shows nothing on the
+// headset; said once.
+static bool sound_times(openxr_hmd& d, XrTime xr_now)
+{
+    const XrTime second = 1000000000;
+    XrTime display = d.frame.predictedDisplayTime;
+    XrDuration period = d.frame.predictedDisplayPeriod;
+    bool sound = display > 0 && period >= 0 && period <= second &&
+                 (xr_now <= 0 || (display - xr_now < second && xr_now - display < second));
+    if (!sound && !d.said_time)
+        fprintf(stderr, "OpenXR: the runtime predicted a frame for %lld ns, with a period of %lld ns, at %lld ns by "
+                        "its clock; such frames show nothing on the headset\n",
+                (long long)display, (long long)period, (long long)xr_now);
+    d.said_time = d.said_time || !sound;
+    return sound;
+}
+
+// The eye views at the frame's display time, when the runtime can locate them: the located ones
+// when sound, else the last sound ones.
+static bool locate_eyes(openxr_hmd& d)
+{
+    XrView views[2];
+    if (!d.frame.shouldRender || !locate(d, d.frame.predictedDisplayTime, views))
+        return false;
+    if (sound_poses(d, views)) {
+        for (int eye = 0; eye < 2; eye++)
+            d.located_views[eye] = views[eye];
+        d.views_sound = true;
+    }
+    return d.views_sound;
 }
 
 static void take_recentred_world(openxr_hmd& d)
@@ -71,12 +108,12 @@ ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now)
     if (lost(d, r) || XR_FAILED(r))
         return timing(now, idle_period, now + idle_period);
     d.in_frame = true;
+    if (!sound_times(d, xr_now)) {
+        d.located = false;
+        return timing(now, idle_period, now + idle_period);
+    }
     d.last_display = d.frame.predictedDisplayTime;
-    XrView views[2];
-    d.located = d.frame.shouldRender && locate(d, d.frame.predictedDisplayTime, views);
-    if (d.located)
-        for (int eye = 0; eye < 2; eye++)
-            d.located_views[eye] = views[eye];
+    d.located = locate_eyes(d);
     double period = (double)d.frame.predictedDisplayPeriod * 1e-9;
     return timing(now, period, display_seconds(now, xr_now, d.frame.predictedDisplayTime, period));
 }
@@ -122,8 +159,11 @@ static bool copy_eye(openxr_hmd& d, int eye, const ovrTexture& t)
     openxr_swapchain& s = d.eyes[eye];
     if (s.handle && (s.w != vp.Size.w || s.h != vp.Size.h))
         destroy_swapchain(d, s);
-    if (!s.handle && !make_swapchain(d, vp.Size.w, vp.Size.h, s))
+    // A runtime that made none is not asked again every frame, nor is its line said again.
+    if (!s.handle && (d.eyes_refused || !make_swapchain(d, vp.Size.w, vp.Size.h, s, "the headset shows nothing"))) {
+        d.eyes_refused = true;
         return false;
+    }
     unsigned int image = acquire(d, s);
     if (!image)
         return false;
@@ -171,7 +211,7 @@ static void submit(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2
 {
     XrCompositionLayerProjectionView views[2];
     XrCompositionLayerProjection projection = xr_struct<XrCompositionLayerProjection>(XR_TYPE_COMPOSITION_LAYER_PROJECTION);
-    XrCompositionLayerQuad quad = warning_layer(d);
+    XrCompositionLayerQuad quad;
     const XrCompositionLayerBaseHeader* layers[2];
     uint32_t count = 0;
     bool images = d.frame.shouldRender && d.located && pose && tex && fov && eye_image_usable(tex[0]) && eye_image_usable(tex[1]);
@@ -187,8 +227,12 @@ static void submit(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2
         projection.viewCount = 2;
         projection.views = views;
         layers[count++] = (const XrCompositionLayerBaseHeader*)&projection;
-        if (warning && d.quad.handle)
+        if (warning)
+            make_warning_panel(d);
+        if (warning && d.quad.handle) {
+            quad = warning_layer(d);
             layers[count++] = (const XrCompositionLayerBaseHeader*)&quad;
+        }
     }
     if (d.over)
         return;

@@ -145,6 +145,7 @@ static bool make_session(openxr_hmd& d)
     }
     d.state = XR_SESSION_STATE_UNKNOWN;
     d.context = program;
+    d.format_chosen = d.eyes_refused = d.quad_refused = d.begin_refused = false;
     return true;
 }
 
@@ -200,6 +201,59 @@ bool locate(openxr_hmd& d, XrTime t, XrView views[2])
     return (state.viewStateFlags & needed) == needed;
 }
 
+// A field of view the program can render: finite, each side within 1.5 rad (86 degrees) of the
+// view's direction, which lies inside it (the tangents are then finite and none negative).
+static bool sound_fov(const XrFovf& f)
+{
+    const float most = 1.5f;
+    return f.angleLeft >= -most && f.angleLeft <= 0 && f.angleRight >= 0 && f.angleRight <= most &&
+           f.angleLeft < f.angleRight && f.angleDown >= -most && f.angleDown <= 0 && f.angleUp >= 0 &&
+           f.angleUp <= most && f.angleDown < f.angleUp;
+}
+
+// A pose to render from: a finite orientation of about unit length, a finite place within 10 km.
+static bool sound_pose(const XrPosef& p)
+{
+    const XrQuaternionf& q = p.orientation;
+    float length2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    const float most = 1e4f;
+    return length2 >= 0.25f && length2 <= 4 && fabsf(p.position.x) <= most && fabsf(p.position.y) <= most &&
+           fabsf(p.position.z) <= most;
+}
+
+bool sound_poses(openxr_hmd& d, const XrView views[2])
+{
+    for (int eye = 0; eye < 2; eye++) {
+        if (sound_pose(views[eye].pose))
+            continue;
+        const XrPosef& p = views[eye].pose;
+        if (!d.said_pose)
+            fprintf(stderr, "OpenXR: the runtime located an eye at an unusable pose (orientation %g %g %g %g, "
+                            "position %g %g %g); keeping the last sound one\n",
+                    p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w, p.position.x, p.position.y,
+                    p.position.z);
+        d.said_pose = true;
+        return false;
+    }
+    return true;
+}
+
+static bool sound_fovs(openxr_hmd& d, const XrView views[2])
+{
+    for (int eye = 0; eye < 2; eye++) {
+        if (sound_fov(views[eye].fov))
+            continue;
+        const XrFovf& f = views[eye].fov;
+        if (!d.said_fov)
+            fprintf(stderr, "OpenXR: the runtime gave an eye a field of view of %g, %g, %g, %g rad (left, right, "
+                            "up, down), which is none; keeping the last sound one\n",
+                    f.angleLeft, f.angleRight, f.angleUp, f.angleDown);
+        d.said_fov = true;
+        return false;
+    }
+    return true;
+}
+
 // The fields of view are known once the session can locate the views; they replace the provisional
 // ones of the descriptor. The distance between the views is the wearer's as the headset knows it.
 static void locate_once(openxr_hmd& d, ovrHmdDesc& desc)
@@ -207,8 +261,11 @@ static void locate_once(openxr_hmd& d, ovrHmdDesc& desc)
     XrView views[2];
     XrTime t = runtime_now(d);
     if (t > 0 && locate(d, t, views)) {
-        for (int eye = 0; eye < 2; eye++)
-            desc.DefaultEyeFov[eye] = desc.MaxEyeFov[eye] = fov_tangents(views[eye].fov);
+        if (sound_fovs(d, views))
+            for (int eye = 0; eye < 2; eye++)
+                desc.DefaultEyeFov[eye] = desc.MaxEyeFov[eye] = fov_tangents(views[eye].fov);
+        if (!sound_poses(d, views))
+            return;
         XrVector3f a = views[0].pose.position, b = views[1].pose.position;
         float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
         float between = sqrtf(dx * dx + dy * dy + dz * dz);
@@ -258,8 +315,6 @@ bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc)
     if (!d.session && !openxr_start_session(d, "the headset shows nothing"))
         return false;
     locate_once(d, desc);
-    if (!d.quad.handle)
-        make_warning_panel(d);
     return true;
 }
 
@@ -271,9 +326,11 @@ static void begin_session(openxr_hmd& d)
     if (lost(d, r))
         return;
     d.running = XR_SUCCEEDED(r);
-    if (!d.running)
+    // A runtime may say it is ready again and again: its refusal is said once a session.
+    if (!d.running && !d.begin_refused)
         fprintf(stderr, "OpenXR: the runtime would not begin the session (%s); the headset shows nothing\n",
                 result_name(d, r).text);
+    d.begin_refused = d.begin_refused || !d.running;
 }
 
 static void state_changed(openxr_hmd& d, const XrEventDataSessionStateChanged& e)
@@ -298,10 +355,24 @@ static void state_changed(openxr_hmd& d, const XrEventDataSessionStateChanged& e
     }
 }
 
+// A runtime sends a handful of events at a time; one that never stops must not hold the frame, so
+// the rest wait for the next frames.
+static const int most_events_a_frame = 64;
+
 void poll_events(openxr_hmd& d)
 {
     XrEventDataBuffer e = xr_struct<XrEventDataBuffer>(XR_TYPE_EVENT_DATA_BUFFER);
-    while (d.session && d.api.PollEvent(d.instance, &e) == XR_SUCCESS) {
+    for (int n = 0; d.session; n++) {
+        if (n == most_events_a_frame) {
+            if (!d.said_flood)
+                fprintf(stderr, "OpenXR: the runtime sends more than %d events a frame; the rest wait for the next "
+                                "frames\n",
+                        most_events_a_frame);
+            d.said_flood = true;
+            break;
+        }
+        if (d.api.PollEvent(d.instance, &e) != XR_SUCCESS)
+            break;
         if (e.type == XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED)
             state_changed(d, *(const XrEventDataSessionStateChanged*)&e);
         else if (e.type == XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING)
@@ -319,7 +390,7 @@ void openxr_recenter(openxr_hmd& d)
     XrSpaceLocation head = xr_struct<XrSpaceLocation>(XR_TYPE_SPACE_LOCATION);
     XrResult r = d.api.LocateSpace(d.view, d.local, d.last_display, &head);
     const XrSpaceLocationFlags needed = XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT;
-    if (lost(d, r) || XR_FAILED(r) || (head.locationFlags & needed) != needed)
+    if (lost(d, r) || XR_FAILED(r) || (head.locationFlags & needed) != needed || !sound_pose(head.pose))
         return;
     double yaw = quat_yaw(quat_normalize(to_ovr(head.pose.orientation)));
     XrPosef centre = {to_xr(quat_axis_angle(ovrVector3f{0, 1, 0}, yaw)), head.pose.position};

@@ -31,10 +31,16 @@ XrTime runtime_now(const openxr_hmd& d);
 // Both eye views at time t in the world space; false unless their orientations and positions are valid.
 bool locate(openxr_hmd& d, XrTime t, XrView views[2]);
 
+// True when both views' poses can be rendered from (finite, of a unit orientation, within 10 km);
+// else false after one line, said once for the HMD.
+bool sound_poses(openxr_hmd& d, const XrView views[2]);
+
 void destroy_space(openxr_hmd& d, XrSpace& s);
 
-// A swapchain of w by h sRGB (or plain) RGBA images; false after one line when the runtime makes none.
-bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s);
+// A swapchain of w by h sRGB (or plain) RGBA images; false after one line ending in `purpose`
+// (what follows for the headset) when the runtime makes none. Without a format to make them in, the
+// line is said for the first swapchain of the session only.
+bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s, const char* purpose);
 
 // The next image to draw into, or 0 (its swapchain is then not to be released).
 unsigned int acquire(openxr_hmd& d, openxr_swapchain& s);
@@ -43,8 +49,9 @@ void release(openxr_hmd& d, openxr_swapchain& s);
 
 void destroy_swapchain(openxr_hmd& d, openxr_swapchain& s);
 
-// The health-and-safety warning's panel image in its own swapchain (d.quad), loaded once; none
-// when it cannot be set or loaded.
+// The health-and-safety warning's panel image in its own swapchain (d.quad), made when the first
+// frame shows the warning and loaded once; tried once a session, none when it cannot be set or
+// loaded.
 void make_warning_panel(openxr_hmd& d);
 
 inline ovrQuatf to_ovr(const XrQuaternionf& q) { return ovrQuatf{q.x, q.y, q.z, q.w}; }

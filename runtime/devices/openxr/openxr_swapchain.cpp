@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -19,30 +20,69 @@ void destroy_swapchain(openxr_hmd& d, openxr_swapchain& s)
     s = openxr_swapchain{};
 }
 
+// The most formats and images of a swapchain taken; runtimes offer a few dozen formats and two to
+// four images.
+static const uint32_t most_formats = 256, most_images = 32;
+
 // The program's images hold sRGB-encoded colours (they go to a window as they are): an sRGB
-// swapchain tells the compositor so, and a plain one is the fallback.
+// swapchain tells the compositor so, and a plain one is the fallback. Chosen once a session; 0
+// after one line when the runtime offers neither, or lists more formats than any runtime has.
 static int64_t choose_format(openxr_hmd& d)
 {
+    if (d.format_chosen)
+        return d.format;
+    d.format_chosen = true;
+    std::vector<int64_t> formats;
     uint32_t n = 0;
-    if (XR_FAILED(d.api.EnumerateSwapchainFormats(d.session, 0, &n, nullptr)) || n == 0)
-        return 0;
-    std::vector<int64_t> formats(n);
-    if (XR_FAILED(d.api.EnumerateSwapchainFormats(d.session, n, &n, formats.data())))
-        return 0;
+    XrResult r;
+    auto call = [&](uint32_t capacity, uint32_t* count, int64_t* items) {
+        return d.api.EnumerateSwapchainFormats(d.session, capacity, count, items);
+    };
+    if (xr_enumerate(call, most_formats, (int64_t)0, formats, n, r) == xr_listed::too_many) {
+        xr_say_too_many(n, "swapchain formats", most_formats, "the headset shows nothing");
+        return d.format = 0;
+    }
     for (int64_t wanted : {(int64_t)GL_SRGB8_ALPHA8, (int64_t)GL_RGBA8})
-        for (int64_t f : formats)
-            if (f == wanted)
-                return f;
-    return 0;
+        if (std::find(formats.begin(), formats.end(), wanted) != formats.end())
+            return d.format = wanted;
+    if (!lost(d, r))
+        fprintf(stderr, "OpenXR: the runtime offers no 8-bit RGBA swapchain; the headset shows nothing\n");
+    return d.format = 0;
 }
 
-bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s)
+// The swapchain's OpenGL images; false after one line when the runtime gives none, or more than
+// any runtime has.
+static bool list_images(openxr_hmd& d, openxr_swapchain& s, const char* purpose)
 {
-    int64_t format = choose_format(d);
-    if (!format) {
-        fprintf(stderr, "OpenXR: the runtime offers no 8-bit RGBA swapchain; the headset shows nothing\n");
+    std::vector<XrSwapchainImageOpenGLKHR> images;
+    uint32_t n = 0;
+    XrResult r;
+    auto call = [&](uint32_t capacity, uint32_t* count, XrSwapchainImageOpenGLKHR* items) {
+        return d.api.EnumerateSwapchainImages(s.handle, capacity, count, (XrSwapchainImageBaseHeader*)items);
+    };
+    const XrSwapchainImageOpenGLKHR blank = xr_struct<XrSwapchainImageOpenGLKHR>(XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR);
+    xr_listed listed = xr_enumerate(call, most_images, blank, images, n, r);
+    if (listed == xr_listed::too_many) {
+        xr_say_too_many(n, "images in a swapchain", most_images, purpose);
         return false;
     }
+    if (lost(d, r))
+        return false;
+    if (images.empty()) {
+        fprintf(stderr, "OpenXR: the runtime gave no images for a %dx%d swapchain (%s); %s\n", s.w, s.h,
+                result_name(d, r).text, purpose);
+        return false;
+    }
+    for (const XrSwapchainImageOpenGLKHR& i : images)
+        s.images.push_back(i.image);
+    return true;
+}
+
+bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s, const char* purpose)
+{
+    int64_t format = choose_format(d);
+    if (!format)
+        return false;
     XrSwapchainCreateInfo info = xr_struct<XrSwapchainCreateInfo>(XR_TYPE_SWAPCHAIN_CREATE_INFO);
     info.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT |
                       XR_SWAPCHAIN_USAGE_SAMPLED_BIT;
@@ -52,21 +92,19 @@ bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s)
     info.height = (uint32_t)h;
     info.faceCount = info.arraySize = info.mipCount = 1;
     XrResult r = d.api.CreateSwapchain(d.session, &info, &s.handle);
-    uint32_t n = 0;
-    if (lost(d, r) || XR_FAILED(r) || XR_FAILED(d.api.EnumerateSwapchainImages(s.handle, 0, &n, nullptr)) || n == 0) {
+    if (lost(d, r) || XR_FAILED(r)) {
         if (!d.over)
-            fprintf(stderr, "OpenXR: the runtime made no %dx%d swapchain (%s); the headset shows nothing\n", w, h,
-                    result_name(d, r).text);
-        s.handle = XR_SUCCEEDED(r) ? s.handle : XR_NULL_HANDLE;
+            fprintf(stderr, "OpenXR: the runtime made no %dx%d swapchain (%s); %s\n", w, h, result_name(d, r).text,
+                    purpose);
+        s.handle = XR_NULL_HANDLE;
+        return false;
+    }
+    s.w = w;
+    s.h = h;
+    if (!list_images(d, s, purpose)) {
         destroy_swapchain(d, s);
         return false;
     }
-    std::vector<XrSwapchainImageOpenGLKHR> images(n, xr_struct<XrSwapchainImageOpenGLKHR>(XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR));
-    d.api.EnumerateSwapchainImages(s.handle, n, &n, (XrSwapchainImageBaseHeader*)images.data());
-    s.w = w;
-    s.h = h;
-    for (const XrSwapchainImageOpenGLKHR& i : images)
-        s.images.push_back(i.image);
     return true;
 }
 
@@ -107,16 +145,21 @@ static void upload_panel(unsigned int texture, const SDL_Surface* panel)
     gl_state_restore(saved);
 }
 
-// The panel goes into its swapchain once; a quad layer shows the image last released.
+// The panel goes into its swapchain once; a quad layer shows the image last released. Tried once a
+// session: without a font, or a swapchain, the warning is not shown on the headset.
 void make_warning_panel(openxr_hmd& d)
 {
+    if (d.quad.handle || d.quad_refused)
+        return;
+    d.quad_refused = true;
     SDL_Surface* panel = hsw_render(HSW_FONT_PATH);
     if (!panel)
         return;
-    if (make_swapchain(d, panel->w, panel->h, d.quad)) {
+    if (make_swapchain(d, panel->w, panel->h, d.quad, "the headset shows no warning")) {
         if (unsigned int image = acquire(d, d.quad)) {
             upload_panel(image, panel);
             release(d, d.quad);
+            d.quad_refused = false;
         } else {
             destroy_swapchain(d, d.quad);
         }

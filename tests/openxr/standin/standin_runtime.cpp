@@ -13,6 +13,17 @@
 //                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance),
 //                             control-name (the system's name holds a newline and an escape sequence),
 //                             huge-views (eye images of 16384x2048 recommended, swapchains up to 16384x16384)
+//                             A hostile or broken runtime:
+//                             many-extensions, many-view-configurations, many-blend-modes, many-formats,
+//                             many-images (a count of 0xFFFFFFFF in that two-call enumeration),
+//                             no-formats (no 8-bit RGBA swapchain format), refuse-swapchain,
+//                             ready-flood (READY on every poll, xrBeginSession refused),
+//                             event-flood (an event on every poll once the session runs),
+//                             wild-times (every third frame predicted near INT64_MIN or INT64_MAX, its
+//                             period too), nan-fov or wide-fov (every view's field of view NaN or
+//                             +-3 rad), nan-position (every second location of the views, and every
+//                             location of a space, at NaN),
+//                             hang-wait-frame (xrWaitFrame never returns after STANDIN_XR_FRAMES frames)
 //   STANDIN_XR_RESULT_TEXT=TEXT  what xrResultToString gives for every result, cut to the array's
 //                             size and not ended within it when longer (a hostile runtime's text)
 //
@@ -30,6 +41,7 @@
 #include <openxr/openxr_reflection.h>
 #include <math.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -100,6 +112,7 @@ struct XrSession_T {
     bool ended_by_runtime = false;  // exit-session: the runtime asked the session to stop
     int frames_ended = 0;
     int frames_waited = 0;
+    int locations = 0;  // calls of xrLocateViews that located the views
     XrTime last_display = 0;
     std::vector<XrSwapchain_T*> swapchains;
     std::vector<XrSpace_T*> spaces;
@@ -128,6 +141,12 @@ static std::string variant()
 {
     const char* v = getenv("STANDIN_XR_VARIANT");
     return v ? v : "";
+}
+
+// The count a hostile runtime gives in the two-call enumeration `kind` (many-<kind>), else n.
+static uint32_t count_of(const char* kind, uint32_t n)
+{
+    return variant() == std::string("many-") + kind ? 0xFFFFFFFFu : n;
 }
 
 static int frames_before_end()
@@ -162,11 +181,13 @@ static XrTime now_ns()
 
 // Fills a two-call-idiom array: the count always, the items when there is room.
 template <typename T>
-static XrResult fill(uint32_t capacity, uint32_t* count, T* out, const T* items, uint32_t n)
+static XrResult fill(uint32_t capacity, uint32_t* count, T* out, const T* items, uint32_t n, const char* kind = "")
 {
     if (!count)
         return XR_ERROR_VALIDATION_FAILURE;
-    *count = n;
+    *count = count_of(kind, n);
+    if (*count != n)
+        return capacity == 0 ? XR_SUCCESS : XR_ERROR_SIZE_INSUFFICIENT;
     if (capacity == 0)
         return XR_SUCCESS;
     if (capacity < n)
@@ -274,10 +295,10 @@ static XrResult enumerate_extensions(const char* layer, uint32_t capacity, uint3
     add(XR_KHR_CONVERT_TIMESPEC_TIME_EXTENSION_NAME, XR_KHR_convert_timespec_time_SPEC_VERSION);
     if (!count)
         return XR_ERROR_VALIDATION_FAILURE;
-    *count = (uint32_t)ext.size();
+    *count = count_of("extensions", (uint32_t)ext.size());
     if (capacity == 0)
         return XR_SUCCESS;
-    if (capacity < ext.size())
+    if (capacity < *count)
         return XR_ERROR_SIZE_INSUFFICIENT;
     for (size_t i = 0; i < ext.size(); i++) {
         memcpy(props[i].extensionName, ext[i].extensionName, sizeof props[i].extensionName);
@@ -363,7 +384,7 @@ static XrResult enumerate_view_configurations(XrInstance instance, XrSystemId id
     if (instance != the_instance || id != the_system)
         return XR_ERROR_HANDLE_INVALID;
     const XrViewConfigurationType stereo = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-    return fill(capacity, count, out, &stereo, 1);
+    return fill(capacity, count, out, &stereo, 1, "view-configurations");
 }
 
 static XrResult get_view_configuration_properties(XrInstance instance, XrSystemId id, XrViewConfigurationType type,
@@ -398,7 +419,7 @@ static XrResult enumerate_blend_modes(XrInstance instance, XrSystemId id, XrView
     if (instance != the_instance || id != the_system)
         return XR_ERROR_HANDLE_INVALID;
     const XrEnvironmentBlendMode opaque = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
-    return fill(capacity, count, out, &opaque, 1);
+    return fill(capacity, count, out, &opaque, 1, "blend-modes");
 }
 
 static XrResult get_gl_requirements(XrInstance instance, XrSystemId id, XrGraphicsRequirementsOpenGLKHR* r)
@@ -606,6 +627,17 @@ static XrResult poll_event(XrInstance instance, XrEventDataBuffer* buffer)
 {
     if (instance != the_instance || !buffer)
         return XR_ERROR_HANDLE_INVALID;
+    if (events.empty() && the_session && !the_session->running && variant() == "ready-flood") {
+        XrEventDataSessionStateChanged e = {XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED, nullptr, the_session,
+                                            XR_SESSION_STATE_READY, now_ns()};
+        memcpy(buffer, &e, sizeof e);
+        return XR_SUCCESS;
+    }
+    if (events.empty() && the_session && the_session->running && variant() == "event-flood") {
+        XrEventDataEventsLost e = {XR_TYPE_EVENT_DATA_EVENTS_LOST, nullptr, 1};
+        memcpy(buffer, &e, sizeof e);
+        return XR_SUCCESS;
+    }
     if (events.empty())
         return XR_EVENT_UNAVAILABLE;
     XrEventDataSessionStateChanged e = events.front();
@@ -630,6 +662,10 @@ static XrResult begin_session(XrSession session, const XrSessionBeginInfo* info)
         return XR_ERROR_VALIDATION_FAILURE;
     if (session->state != XR_SESSION_STATE_READY)
         return XR_ERROR_SESSION_NOT_READY;
+    if (variant() == "ready-flood") {
+        log_line("begin refused");
+        return XR_ERROR_RUNTIME_FAILURE;
+    }
     session->running = true;
     change_state(XR_SESSION_STATE_SYNCHRONIZED);
     if (variant() != "hidden") {
@@ -746,6 +782,8 @@ static XrResult locate_space(XrSpace space, XrSpace base, XrTime t, XrSpaceLocat
         return XR_ERROR_TIME_INVALID;
     out->locationFlags = all_valid;
     out->pose = relative(base, space_pose(space, t), t);
+    if (variant() == "nan-position")
+        out->pose.position.x = NAN;
     return XR_SUCCESS;
 }
 
@@ -766,9 +804,16 @@ static XrResult locate_views(XrSession session, const XrViewLocateInfo* info, Xr
     if (capacity < 2)
         return XR_ERROR_SIZE_INSUFFICIENT;
     state->viewStateFlags = all_valid;
+    bool nan_position = variant() == "nan-position" && session->locations++ % 2 == 1;
     for (int eye = 0; eye < 2; eye++) {
         views[eye].pose = relative(info->space, eye_in_local(eye, info->displayTime), info->displayTime);
         views[eye].fov = eye_fov(eye);
+        if (nan_position)
+            views[eye].pose.position.x = NAN;
+        if (variant() == "nan-fov")
+            views[eye].fov = {NAN, NAN, NAN, NAN};
+        else if (variant() == "wide-fov")
+            views[eye].fov = {-3, 3, 3, -3};
         std::string line = "locate " + std::to_string(info->displayTime) + " space " +
                            std::to_string(info->space->number) + " view " + std::to_string(eye);
         log_pose(line, views[eye].pose);
@@ -787,7 +832,8 @@ static XrResult enumerate_swapchain_formats(XrSession session, uint32_t capacity
     if (session != the_session || !session)
         return XR_ERROR_HANDLE_INVALID;
     const int64_t formats[2] = {srgb8_alpha8, rgba8};
-    return fill(capacity, count, out, formats, 2);
+    const int64_t others[2] = {0x881A, 0x8059};  // GL_RGBA16F, GL_RGB10_A2
+    return fill(capacity, count, out, variant() == "no-formats" ? others : formats, 2, "formats");
 }
 
 static XrResult create_swapchain(XrSession session, const XrSwapchainCreateInfo* info, XrSwapchain* out)
@@ -800,6 +846,10 @@ static XrResult create_swapchain(XrSession session, const XrSwapchainCreateInfo*
         return XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED;
     if (info->width == 0 || info->height == 0 || info->width > 4096 || info->height > 4096)
         return XR_ERROR_VALIDATION_FAILURE;
+    if (variant() == "refuse-swapchain") {
+        log_line("swapchain refused");
+        return XR_ERROR_RUNTIME_FAILURE;
+    }
     XrSwapchain_T* s = new XrSwapchain_T();
     s->number = ++session->swapchains_made;
     s->w = info->width;
@@ -835,10 +885,10 @@ static XrResult enumerate_swapchain_images(XrSwapchain s, uint32_t capacity, uin
 {
     if (!s || !count)
         return XR_ERROR_HANDLE_INVALID;
-    *count = (uint32_t)s->images.size();
+    *count = count_of("images", (uint32_t)s->images.size());
     if (capacity == 0)
         return XR_SUCCESS;
-    if (capacity < s->images.size())
+    if (capacity < *count)
         return XR_ERROR_SIZE_INSUFFICIENT;
     XrSwapchainImageOpenGLKHR* images = (XrSwapchainImageOpenGLKHR*)out;
     for (size_t i = 0; i < s->images.size(); i++) {
@@ -931,6 +981,11 @@ static XrResult wait_frame(XrSession session, const XrFrameWaitInfo*, XrFrameSta
         return XR_ERROR_VALIDATION_FAILURE;
     if (!session->running)
         return XR_ERROR_SESSION_NOT_RUNNING;
+    if (variant() == "hang-wait-frame" && session->frames_waited >= frames_before_end()) {
+        log_line("wait hangs");
+        for (;;)
+            pause();
+    }
     const XrTime period = (XrTime)(period_s * 1e9);
     XrTime display = session->last_display + period;
     if (display < now_ns() + period)
@@ -940,8 +995,14 @@ static XrResult wait_frame(XrSession session, const XrFrameWaitInfo*, XrFrameSta
     session->frames_waited++;
     state->predictedDisplayTime = display;
     state->predictedDisplayPeriod = period;
+    // Its own pacing stays on the sound times; the application is told others.
+    if (variant() == "wild-times" && session->frames_waited % 3 != 0) {
+        bool low = session->frames_waited % 3 == 1;
+        state->predictedDisplayTime = low ? INT64_MIN + 1 : INT64_MAX - 1;
+        state->predictedDisplayPeriod = low ? INT64_MIN : INT64_MAX;
+    }
     state->shouldRender = session->state == XR_SESSION_STATE_VISIBLE || session->state == XR_SESSION_STATE_FOCUSED;
-    log_line("wait %lld render %d", (long long)display, (int)state->shouldRender);
+    log_line("wait %lld render %d", (long long)state->predictedDisplayTime, (int)state->shouldRender);
     return XR_SUCCESS;
 }
 

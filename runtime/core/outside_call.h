@@ -1,0 +1,43 @@
+// The calls the runtime makes into libraries that are not its own (an OpenXR runtime through its
+// loader, OpenHMD), marked while they are in progress, so that the program's handler of termination
+// signals can name one that never returns (ovr_GetCallInProgress, through the runtime's
+// vireo_runtime_call). Process-wide, as a signal handler can reach nothing else.
+#ifndef VIREO_RUNTIME_OUTSIDE_CALL_H
+#define VIREO_RUNTIME_OUTSIDE_CALL_H
+
+// Marks the call `name` (a string that lives as long as the runtime) as in progress on this
+// thread for the guard's lifetime. Calls on a thread do not nest: the library runs no code of ours.
+class outside_call {
+public:
+    explicit outside_call(const char* name);
+    ~outside_call();
+    outside_call(const outside_call&) = delete;
+    outside_call& operator=(const outside_call&) = delete;
+
+private:
+    void* slot_;
+};
+
+// The call in progress the longest, on any thread, and its seconds so far; null when none is.
+// Safe in a signal handler: it only reads atomics and the monotonic clock.
+const char* outside_call_now(double* seconds);
+
+// A library's function, called through the table that holds it like the function itself, with
+// every call marked by its name.
+template <typename F>
+struct outside_fn;
+
+template <typename R, typename... A>
+struct outside_fn<R (*)(A...)> {
+    R (*f)(A...) = nullptr;
+    const char* name = "";
+
+    R operator()(A... a) const
+    {
+        outside_call in(name);
+        return f(a...);
+    }
+    explicit operator bool() const { return f != nullptr; }
+};
+
+#endif
