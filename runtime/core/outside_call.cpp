@@ -56,6 +56,13 @@ outside_call::~outside_call()
         s->name.store(nullptr);
 }
 
+void outside_call_thread_ends()
+{
+    if (own_slot)
+        own_slot->taken.store(false);
+    own_slot = nullptr;
+}
+
 const char* outside_call_now(double* seconds)
 {
     const char* longest = nullptr;

@@ -22,6 +22,10 @@ private:
 // Safe in a signal handler: it only reads atomics and the monotonic clock.
 const char* outside_call_now(double* seconds);
 
+// Gives this thread's slot back, for a thread of the runtime's own that ends before the process
+// does (the asynchronous frame end's, made anew each time rendering is configured).
+void outside_call_thread_ends();
+
 // A library's function, called through the table that holds it like the function itself, with
 // every call marked by its name.
 template <typename F>

@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "clock.h"
+#include "outside_call.h"
 
 // A fence that never signals (a lost context) must not hold the frame end for ever.
 static const GLuint64 fence_wait_ns = 10000000000ull;
@@ -86,6 +87,7 @@ static int run(void* data)
         a->changed.notify_all();
     }
     leave(*a);
+    outside_call_thread_ends();
     return 0;
 }
 
