@@ -299,7 +299,7 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
         return nullptr;
     std::string fault = openxr_files_fault(loader);
     if (!fault.empty()) {
-        fprintf(stderr, "OpenXR: %s; the headset is not used\n", printable(fault.c_str(), hex_digits::upper).c_str());
+        fprintf(stderr, "OpenXR: %s; the headset is not used\n", printable(fault, hex_digits::upper).c_str());
         return nullptr;
     }
     openxr_hmd* d = new openxr_hmd();
