@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,7 +24,7 @@ static std::atomic<const char* (*)(double*)> runtime_call;
 
 static void refuse(const std::string& text)
 {
-    fprintf(stderr, "HMD runtime not loaded: %s\n", printable(text.c_str()).c_str());
+    fprintf(stderr, "HMD runtime not loaded: %s\n", printable(text).c_str());
 }
 
 static bool exists(const std::string& path)
@@ -34,7 +35,7 @@ static bool exists(const std::string& path)
 
 // The runtime beside the program, as in a build folder, or else where an installed program's runtime
 // lies (../lib/vireo from its bin folder); both found from the program's own file, never the working
-// folder. One outside the program's folder must be one that no other user could have put there.
+// folder. Either gets the check of its file, its owner included, before it is loaded.
 static std::string default_runtime_path()
 {
     std::string why, exe = own_program_path(why);
@@ -42,18 +43,13 @@ static std::string default_runtime_path()
         refuse(why + "; set " VIREO_RUNTIME_ENV " to the runtime's absolute path");
         return "";
     }
-    std::string folder = exe.substr(0, exe.rfind('/'));
-    std::string beside = folder + "/" VIREO_RUNTIME_FILE;
-    std::string installed = folder_from(folder, VIREO_RUNTIME_FROM_PROGRAM) + "/" VIREO_RUNTIME_FILE;
+    std::string folder = folder_of(exe);
+    std::string beside = file_in(folder, VIREO_RUNTIME_FILE);
+    std::string installed = file_in(folder_from(folder, VIREO_RUNTIME_FROM_PROGRAM), VIREO_RUNTIME_FILE);
     if (exists(beside) || installed == beside)
         return beside;
     if (!exists(installed)) {
         refuse("neither " + beside + " nor " + installed + " exists");
-        return "";
-    }
-    std::string open = changeable_by_others(installed);
-    if (!open.empty()) {
-        refuse(installed + " is not used: " + open + " can be changed by other users");
         return "";
     }
     return installed;
@@ -64,8 +60,8 @@ static std::string runtime_path()
 {
     const char* env = getenv(VIREO_RUNTIME_ENV);
     if (env && *env) {
-        if (env[0] != '/') {
-            refuse(std::string(VIREO_RUNTIME_ENV " must be an absolute path, not \"") + env + "\"");
+        if (env[0] != '/' || strlen(env) >= PATH_MAX) {
+            refuse(std::string(VIREO_RUNTIME_ENV " must be an absolute path, not \"") + cut_value(env) + "\"");
             return "";
         }
         return env;

@@ -2,13 +2,28 @@
 #include "printable.h"
 
 #include <stdio.h>
+#include <string.h>
 
-// Length of the valid UTF-8 sequence of two to four bytes at s that encodes a printable
-// character, or 0.
-static int printable_sequence(const unsigned char* s)
+// Characters a terminal lays out by direction: the marks and embeddings, overrides and isolates
+// that can make text show in another order than it is read.
+static bool bidirectional_control(const unsigned char* s, int n)
+{
+    if (n == 2)
+        return s[0] == 0xd8 && s[1] == 0x9c;  // U+061C
+    if (n != 3 || s[0] != 0xe2)
+        return false;
+    return (s[1] == 0x80 && (s[2] == 0x8e || s[2] == 0x8f || (s[2] >= 0xaa && s[2] <= 0xae))) ||  // U+200E, U+200F, U+202A-U+202E
+           (s[1] == 0x81 && s[2] >= 0xa6 && s[2] <= 0xa9);                                          // U+2066-U+2069
+}
+
+// Length of the valid UTF-8 sequence of two to four bytes at s, within the `left` bytes there, that
+// encodes a printable character, or 0.
+static int printable_sequence(const unsigned char* s, size_t left)
 {
     unsigned char c = s[0];
     int n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if ((size_t)n > left)
+        return 0;
     for (int i = 1; i < n; i++)
         if ((s[i] & 0xc0) != 0x80)
             return 0;
@@ -18,15 +33,15 @@ static int printable_sequence(const unsigned char* s)
         return 0;  // overlong form, or a UTF-16 surrogate
     if (n == 4 && ((c == 0xf0 && s[1] < 0x90) || (c == 0xf4 && s[1] >= 0x90)))
         return 0;  // overlong form, or beyond U+10FFFF
-    return n;
+    return bidirectional_control(s, n) ? 0 : n;
 }
 
-std::string printable(const char* text, hex_digits digits)
+static std::string escaped(const unsigned char* s, size_t size, hex_digits digits)
 {
     std::string out;
-    const unsigned char* s = (const unsigned char*)(text ? text : "");
-    while (*s) {
-        int n = *s >= 0x80 ? printable_sequence(s) : 0;
+    const unsigned char* end = s + size;
+    while (s < end) {
+        int n = *s >= 0x80 ? printable_sequence(s, (size_t)(end - s)) : 0;
         if (n) {
             out.append((const char*)s, n);
             s += n;
@@ -41,4 +56,25 @@ std::string printable(const char* text, hex_digits digits)
         }
     }
     return out;
+}
+
+std::string printable(const char* text, hex_digits digits)
+{
+    return text ? escaped((const unsigned char*)text, strlen(text), digits) : "";
+}
+
+std::string printable(const std::string& text, hex_digits digits)
+{
+    return escaped((const unsigned char*)text.data(), text.size(), digits);
+}
+
+std::string cut_value(const char* text)
+{
+    size_t size = text ? strlen(text) : 0;
+    if (size <= value_shown_bytes)
+        return text ? text : "";
+    size_t cut = value_shown_bytes;
+    while (cut > value_shown_bytes - 3 && ((unsigned char)text[cut] & 0xc0) == 0x80)
+        cut--;
+    return std::string(text, cut) + "...";
 }

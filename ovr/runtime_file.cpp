@@ -1,5 +1,4 @@
-// The file checks of the client layer: the program's own file against what /proc/self/exe names,
-// and who else could change a file.
+// Finding the program's files: its own file against what /proc/self/exe names, and folders from it.
 #include "runtime_file.h"
 
 #include <link.h>
@@ -72,45 +71,30 @@ std::string own_program_path(std::string& why)
     return exe;
 }
 
+std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string file_in(const std::string& folder, const std::string& name)
+{
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 std::string folder_from(const std::string& folder, const std::string& relative)
 {
-    std::string out = folder;
+    std::string out = folder.empty() ? "/" : folder;
     for (size_t at = 0; at <= relative.size();) {
         size_t end = relative.find('/', at);
         if (end == std::string::npos)
             end = relative.size();
         std::string name = relative.substr(at, end - at);
-        if (name == "..") {
-            size_t slash = out.rfind('/');
-            out.erase(slash == 0 ? 1 : slash);
-        } else if (!name.empty() && name != ".") {
-            out += (out.back() == '/' ? "" : "/") + name;
-        }
+        if (name == "..")
+            out = folder_of(out);
+        else if (!name.empty() && name != ".")
+            out = file_in(out, name);
         at = end + 1;
     }
     return out;
-}
-
-static bool others_can_change(const struct stat& st)
-{
-    bool owned = st.st_uid == 0 || st.st_uid == geteuid();
-    bool open_to_all = (st.st_mode & S_IWOTH) && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
-    return !owned || open_to_all;
-}
-
-std::string changeable_by_others(const std::string& path)
-{
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string real = resolved;
-    free(resolved);
-    struct stat st;
-    for (size_t end = real.find('/', 1);; end = real.find('/', end + 1)) {
-        std::string part = end == std::string::npos ? real : real.substr(0, end);
-        if (stat(part.c_str(), &st) != 0 || others_can_change(st))
-            return part;
-        if (end == std::string::npos)
-            return "";
-    }
 }

@@ -39,6 +39,7 @@
 #include "hmd/rtarg.h"
 #include "lens_floor.h"
 #include "ovr.h"
+#include "printable.h"
 #include "runtime_hooks.h"
 #include "program_start.h"
 #include "scripted_recording.h"
@@ -338,7 +339,8 @@ void print_table(const samples kinds[2], const options& o)
     const char* head = getenv("VIREO_HEAD");
     printf("vireo frame bench: %s, %s, %s head\n", (const char*)glGetString(GL_RENDERER), thread_note().c_str(),
            head && *head ? head : "still");
-    printf("runtime %s\n", getenv("VIREO_RUNTIME"));
+    const char* runtime = getenv(VIREO_RUNTIME_ENV);
+    printf("runtime %s\n", runtime ? printable(runtime).c_str() : "(unset)");
     printf("window %dx%d, eye images %dx%d in a %dx%d texture; %d rounds of %d frames per kind\n", win_width,
            win_height, fb_width, fb_height, fb_tex_width, fb_tex_height, o.rounds, o.frames);
     printf("milliseconds, median [p10 p90]; stages end in glFinish\n\n");

@@ -1,6 +1,7 @@
 // Reading the runtime's settings from the environment, row by row of the one table.
 #include "settings.h"
 
+#include <limits.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -69,9 +70,13 @@ void setting_refuse(setting_id id, const char* value, const char* values)
         snprintf(range, sizeof range, "%g to %g %s", r.lo, r.hi, r.values);
     else
         snprintf(range, sizeof range, "%s", r.values);
-    fprintf(stderr, "%s: \"%s\" is not %s (%s); keeping the default\n", r.name, printable(value, hex_digits::upper).c_str(), r.what,
-            range);
+    // A value of any length may come: the line shows its start.
+    fprintf(stderr, "%s: \"%s\" is not %s (%s); keeping the default\n", r.name,
+            printable(cut_value(value), hex_digits::upper).c_str(), r.what, range);
 }
+
+// A longer name is no file's: the system refuses it, and the line that would echo it whole is cut.
+static bool fits_path(const char* text) { return strlen(text) < PATH_MAX; }
 
 // Whether the row takes `text`, and as which number.
 static bool takes(const setting_row& r, const char* text, double* number)
@@ -87,12 +92,12 @@ static bool takes(const setting_row& r, const char* text, double* number)
         return strcmp(text, "on") == 0 || strcmp(text, "off") == 0;
     case setting_type::head_source:
         return strcmp(text, "still") == 0 || strcmp(text, "mouse") == 0 || strcmp(text, "scripted") == 0 ||
-               strncmp(text, "replay:", 7) == 0;
+               (strncmp(text, "replay:", 7) == 0 && fits_path(text + 7));
     case setting_type::device_list:  // its words are checked against the kinds built in (devices.cpp)
     case setting_type::text:
         return true;
     case setting_type::path:  // a relative one would depend on the folder the program runs in
-        return text[0] == '/';
+        return text[0] == '/' && fits_path(text);
     }
     return false;
 }

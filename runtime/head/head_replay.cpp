@@ -1,7 +1,6 @@
 // The replayed head: poses read from a recording, one sample per line, played back from its first
 // sample, interpolated between samples and looping at its end.
 #include <errno.h>
-#include <fcntl.h>
 #include <float.h>
 #include <math.h>
 #include <stdio.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "head.h"
+#include "regular_file.h"
 #include "settings.h"
 
 // The file's name and what is wrong (which may quote the file) are echoed with control bytes escaped.
@@ -176,30 +176,19 @@ bool head_replay_load(head_recording& r, const char* path)
 {
     char why[160];
     head_replay_clear(r);
-    // Opened without blocking and judged by what was opened, not by its name: a FIFO put in the
-    // file's place would hold a blocking open for good.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        snprintf(why, sizeof why, "cannot be opened (%s)", strerror(errno));
-        refuse(path, 0, why);
+    int open_error;
+    FILE* f = open_regular_stream(path, open_error);
+    if (!f) {
+        if (open_error)
+            snprintf(why, sizeof why, "cannot be opened (%s)", strerror(open_error));
+        refuse(path, 0, open_error ? why : "is not a regular file");
         return false;
     }
     struct stat st;
-    const char* fault = nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fault = "is not a regular file";
-    } else if (st.st_size > HEAD_REPLAY_MAX_BYTES) {
+    if (fstat(fileno(f), &st) == 0 && st.st_size > HEAD_REPLAY_MAX_BYTES) {
         snprintf(why, sizeof why, "is larger than %d bytes", HEAD_REPLAY_MAX_BYTES);
-        fault = why;
-    }
-    FILE* f = fault ? nullptr : fdopen(fd, "r");
-    if (!f) {
-        if (!fault) {
-            snprintf(why, sizeof why, "cannot be read (%s)", strerror(errno));
-            fault = why;
-        }
-        close(fd);
-        refuse(path, 0, fault);
+        fclose(f);
+        refuse(path, 0, why);
         return false;
     }
     std::vector<replay_sample> samples;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "printable.h"
+
 static_assert(sizeof(GLuint) == sizeof(unsigned int) && sizeof(GLint) == sizeof(int),
               "pass_program keeps OpenGL names and locations as plain integers");
 
@@ -57,9 +59,10 @@ unsigned int distortion_build_program(const char* vs_source, const char* fs_sour
     if (fs)
         glDeleteShader(fs);
     if (!prog) {
+        // The driver's log may quote the source, or anything else: it is outside text.
         first_line(log);
-        fprintf(stderr, "vireo runtime: the distortion shader failed to build (%s)%s%s\n", log, fallback ? "; " : "",
-                fallback ? fallback : "");
+        fprintf(stderr, "vireo runtime: the distortion shader failed to build (%s)%s%s\n",
+                printable(log, hex_digits::upper).c_str(), fallback ? "; " : "", fallback ? fallback : "");
     }
     return prog;
 }

@@ -1,8 +1,11 @@
 // Sets the health-and-safety warning into one panel image with SDL2_ttf.
 #include "hsw.h"
 
-#include <SDL_ttf.h>
 #include <stdio.h>
+#include <string.h>
+
+#include "printable.h"
+#include "regular_file.h"
 
 const SDL_Color hsw_background = {24, 32, 48, 255};
 const SDL_Color hsw_border = {210, 210, 210, 255};
@@ -84,26 +87,42 @@ std::mutex& font_library_lock()
     return lock;
 }
 
+TTF_Font* hsw_open_font(const char* path, int px, std::string& why)
+{
+    int open_error;
+    FILE* f = open_regular_stream(path, open_error);
+    if (!f) {
+        why = open_error ? strerror(open_error) : "not a regular file";
+        return nullptr;
+    }
+    TTF_Font* font = TTF_OpenFontRW(SDL_RWFromFP(f, SDL_TRUE), 1, px);
+    if (!font)
+        why = TTF_GetError();
+    return font;
+}
+
+// SDL2_ttf's texts may quote a file name: they are escaped like any other outside text.
 SDL_Surface* hsw_render(const char* font_path)
 {
     std::lock_guard<std::mutex> hold(font_library_lock());
     // SDL2_ttf counts its initialisations, so this pairs with the TTF_Quit below whoever else uses it.
     if (TTF_Init() < 0) {
         fprintf(stderr, "vireo runtime: cannot start the font library (%s); the warning panel has no text\n",
-                TTF_GetError());
+                printable(TTF_GetError(), hex_digits::upper).c_str());
         return new_panel(plain_panel_h);
     }
-    TTF_Font* big = TTF_OpenFont(font_path, 30);
-    TTF_Font* small = big ? TTF_OpenFont(font_path, 22) : nullptr;
+    std::string why;
+    TTF_Font* big = hsw_open_font(font_path, 30, why);
+    TTF_Font* small = big ? hsw_open_font(font_path, 22, why) : nullptr;
     SDL_Surface* s = nullptr;
     if (big && small) {
         s = render_text(big, small);
         if (!s)
             fprintf(stderr, "vireo runtime: cannot set the warning text (%s); the warning panel has no text\n",
-                    TTF_GetError());
+                    printable(TTF_GetError(), hex_digits::upper).c_str());
     } else {
         fprintf(stderr, "vireo runtime: cannot open the warning font %s (%s); the warning panel has no text\n",
-                font_path, TTF_GetError());
+                printable(font_path, hex_digits::upper).c_str(), printable(why, hex_digits::upper).c_str());
     }
     if (small)
         TTF_CloseFont(small);

@@ -4,8 +4,10 @@
 #define VIREO_RUNTIME_HSW_H
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <mutex>
+#include <string>
 
 // The font the warning is set in (Debian's fonts-dejavu-core).
 #define HSW_FONT_PATH "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -18,6 +20,11 @@ extern const SDL_Color hsw_border;      // written here, read by tests
 // and the warning is set on the asynchronous frame end's thread while the overlay is set on the
 // program's.
 std::mutex& font_library_lock();
+
+// The font at `path` in `px` pixels, opened without blocking and only when it is a regular file.
+// Null, with the reason as raw text in `why`, when it cannot be had. Called with
+// font_library_lock() held and SDL2_ttf started.
+TTF_Font* hsw_open_font(const char* path, int px, std::string& why);
 
 // Renders the opaque panel (background, border, the warning text) into a new 32-bit ARGB surface
 // that the caller frees. When the font cannot be opened it writes one line on standard error and

@@ -1,12 +1,12 @@
 // The frame-timing overlay's figures and its image.
 #include "hud.h"
 
-#include <SDL_ttf.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "hsw.h"
+#include "printable.h"
 
 static const double interval = 0.5;  // seconds between two updates of the text
 static const int image_w = 480, font_px = 22, margin = 10, line_gap = 2;
@@ -69,10 +69,11 @@ SDL_Surface* hud_render(const char* text)
     std::lock_guard<std::mutex> hold(font_library_lock());
     if (TTF_Init() < 0)
         return nullptr;
-    TTF_Font* font = TTF_OpenFont(HSW_FONT_PATH, font_px);
+    std::string why;
+    TTF_Font* font = hsw_open_font(HSW_FONT_PATH, font_px, why);
     if (!font) {
         fprintf(stderr, "vireo runtime: cannot open the overlay font %s (%s); the overlay is not shown\n",
-                HSW_FONT_PATH, TTF_GetError());
+                HSW_FONT_PATH, printable(why, hex_digits::upper).c_str());
         TTF_Quit();
         return nullptr;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/exit_status.h"
+#include "regular_file.h"
 #include "runtime_file.h"
 
 SDL_Surface* texture1;
@@ -34,12 +35,16 @@ static std::string tex_bmp_path()
     std::string why, exe = own_program_path(why);
     if (exe.empty())
         return "tex.bmp";
-    return folder_from(exe.substr(0, exe.rfind('/')), VIREO_DATA_FROM_PROGRAM) + "/tex.bmp";
+    return file_in(folder_from(folder_of(exe), VIREO_DATA_FROM_PROGRAM), "tex.bmp");
 }
 
+// Opened without blocking, and only when it is a regular file: a FIFO in its place would hold the
+// program in the open for good.
 static SDL_Surface* load_tex_bmp(const std::string& path)
 {
-    SDL_Surface* s = read_bitmap(SDL_RWFromFile(path.c_str(), "rb"));
+    int open_error;
+    FILE* f = open_regular_stream(path.c_str(), open_error);
+    SDL_Surface* s = f ? read_bitmap(SDL_RWFromFP(f, SDL_TRUE)) : nullptr;
     if (!s)
         refuse_bitmap();
     return s;

@@ -8,6 +8,7 @@
 #include "distortion_map.h"
 #include "hsw.h"
 #include "lens_fixture.h"
+#include "support/process.h"
 
 namespace {
 
@@ -155,17 +156,36 @@ TEST(WarningPanel, IsAnOpaqueBorderedPanelWithTheWarningText)
     SDL_FreeSurface(s);
 }
 
+// A font that cannot be had: missing, a FIFO (which a blocking open would wait on for good), a
+// folder, or a file that is no font with control bytes in its name, which the line shows escaped.
 TEST(WarningPanel, WithoutItsFontIsAPlainPanelAndOneLine)
 {
-    testing::internal::CaptureStderr();
-    SDL_Surface* s = hsw_render("/nonexistent/warning-font.ttf");
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("/nonexistent/warning-font.ttf"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    ASSERT_NE(s, nullptr);
-    int bright;
-    EXPECT_EQ(text_pixels(s, &bright), 0);
-    SDL_FreeSurface(s);
+    std::string dir = make_temp_dir();
+    const std::string fifo = dir + "/fifo.ttf", not_font = dir + "/\x1b[2Jnot-a-font.ttf";
+    ASSERT_TRUE(make_fifo(fifo));
+    ASSERT_TRUE(put_file(not_font, "not a font\n"));
+    const struct {
+        std::string path;
+        std::string says;
+    } cases[] = {
+        {"/nonexistent/warning-font.ttf", "/nonexistent/warning-font.ttf (No such file or directory)"},
+        {fifo, fifo + " (not a regular file)"},
+        {dir, dir + " (not a regular file)"},
+        {not_font, dir + "/\\x1B[2Jnot-a-font.ttf ("},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        SDL_Surface* s = hsw_render(c.path.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("cannot open the warning font " + c.says), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+        ASSERT_NE(s, nullptr);
+        int bright;
+        EXPECT_EQ(text_pixels(s, &bright), 0);
+        SDL_FreeSurface(s);
+    }
+    remove_tree(dir);
 }
 
 }  // namespace

@@ -399,15 +399,25 @@ TEST(DistortionOddWidth, TheRightEyeTakesTheOddColumn)
     }
 }
 
+// The driver's log is outside text: an #error line reaches it as written, control bytes and all.
 TEST(DistortionFallback, AShaderThatDoesNotBuildIsOneLine)
 {
-    testing::internal::CaptureStderr();
-    GLuint p = distortion_build_program("#version 120\nvoid main() { gl_Position = gl_Vertex; }\n",
-                                        "#version 120\nvoid main() { this is not a shader }\n");
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(p, 0u);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("distortion shader"), std::string::npos) << err;
+    const struct {
+        const char* fragment;
+        const char* says;
+    } cases[] = {
+        {"#version 120\nvoid main() { this is not a shader }\n", "distortion shader failed to build ("},
+        {"#version 120\n#error \x1b[2Jcleared\x1b]0;title\x07\nvoid main() {}\n", "\\x1B[2Jcleared\\x1B]0;title\\x07"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        GLuint p = distortion_build_program("#version 120\nvoid main() { gl_Position = gl_Vertex; }\n", c.fragment);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(p, 0u);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_TRUE(std::none_of(err.begin(), err.end() - 1, [](char b) { return (unsigned char)b < 0x20; })) << err;
+    }
 }
 
 TEST(DistortionFallback, UndistortedCopyWithAPlainPanelWhenAskedFor)

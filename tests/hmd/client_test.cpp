@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -161,12 +163,56 @@ std::string without_tail(const std::string& dir)
     return put(dir + "/tail_cut.so", bytes.substr(0, bytes.size() - 64));
 }
 
-template <size_t offset, char value>
+// The project's runtime with its headers changed by `change`.
+template <void (*change)(std::string& elf)>
 std::string patched(const std::string& dir)
 {
     std::string bytes = read_file(real_runtime);
-    bytes[offset] = value;
+    change(bytes);
     return put(dir + "/patched.so", bytes);
+}
+
+template <typename T>
+void set_at(std::string& bytes, size_t offset, T value)
+{
+    memcpy(&bytes[offset], &value, sizeof value);
+}
+
+void other_class(std::string& elf) { elf[EI_CLASS] = ELFCLASS32; }
+void other_byte_order(std::string& elf) { elf[EI_DATA] = ELFDATA2MSB; }
+void a_program(std::string& elf) { set_at<uint16_t>(elf, offsetof(Elf64_Ehdr, e_type), ET_EXEC); }
+void for_aarch64(std::string& elf) { set_at<uint16_t>(elf, offsetof(Elf64_Ehdr, e_machine), EM_AARCH64); }
+void for_i386(std::string& elf)
+{
+    other_class(elf);
+    set_at<uint16_t>(elf, offsetof(Elf64_Ehdr, e_machine), EM_386);
+}
+
+// Ends past 2^64, which a sum in 64 bits would wrap to a small number.
+void segment_past_2_64(std::string& elf)
+{
+    Elf64_Ehdr eh;
+    memcpy(&eh, elf.data(), sizeof eh);
+    for (size_t i = 0; i < eh.e_phnum; i++) {
+        size_t at = eh.e_phoff + i * sizeof(Elf64_Phdr);
+        Elf64_Phdr ph;
+        memcpy(&ph, &elf[at], sizeof ph);
+        if (ph.p_type == PT_LOAD) {
+            set_at<uint64_t>(elf, at + offsetof(Elf64_Phdr, p_offset), UINT64_MAX - 15);
+            set_at<uint64_t>(elf, at + offsetof(Elf64_Phdr, p_filesz), 32);
+            return;
+        }
+    }
+}
+void program_headers_past_2_64(std::string& elf)
+{
+    set_at<uint64_t>(elf, offsetof(Elf64_Ehdr, e_phoff), UINT64_MAX - 7);
+    set_at<uint16_t>(elf, offsetof(Elf64_Ehdr, e_phnum), 1);
+}
+void section_headers_past_2_64(std::string& elf)
+{
+    set_at<uint64_t>(elf, offsetof(Elf64_Ehdr, e_shoff), UINT64_MAX - 7);
+    set_at<uint16_t>(elf, offsetof(Elf64_Ehdr, e_shnum), 1);
 }
 
 std::string text_file(const std::string& dir) { return put(dir + "/libvireo_runtime.so", "not a library\n"); }
@@ -222,9 +268,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Mapped as they are, these would end the process with SIGBUS inside the loader.
         refusal{"TruncatedInItsSegments", truncated, "truncated.so is cut short: a segment reaches byte"},
         refusal{"SectionHeadersCut", without_tail, "tail_cut.so is cut short: its section header table"},
-        refusal{"OtherClass", patched<EI_CLASS, ELFCLASS32>, "is a 32-bit library; this program is 64-bit"},
-        refusal{"OtherByteOrder", patched<EI_DATA, ELFDATA2MSB>, "of the other byte order"},
-        refusal{"NotASharedLibrary", patched<offsetof(Elf64_Ehdr, e_type), ET_EXEC>, "is not a shared library"},
+        refusal{"SegmentPast2To64", patched<segment_past_2_64>,
+                "is cut short: a segment reaches byte 18446744073709551632 of a file of"},
+        refusal{"ProgramHeadersPast2To64", patched<program_headers_past_2_64>,
+                "is cut short: its program header table reaches byte 18446744073709551664 of a file of"},
+        refusal{"SectionHeadersPast2To64", patched<section_headers_past_2_64>,
+                "is cut short: its section header table reaches byte 18446744073709551672 of a file of"},
+        // The dynamic loader itself says "No such file or directory" of these.
+        refusal{"ForAarch64", patched<for_aarch64>, "is built for aarch64 (64-bit); this program is for x86-64 (64-bit)"},
+        refusal{"ForI386", patched<for_i386>, "is built for i386 (32-bit); this program is for x86-64 (64-bit)"},
+        refusal{"OtherClass", patched<other_class>, "is built for x86-64 (32-bit); this program is for x86-64 (64-bit)"},
+        refusal{"OtherByteOrder", patched<other_byte_order>, "(64-bit, big-endian); this program is for x86-64"},
+        refusal{"NotASharedLibrary", patched<a_program>, "is not a shared library"},
         refusal{"TextFile", text_file, "is not an ELF file"},
         refusal{"EmptyFile", empty_file, "is not an ELF file"},
         refusal{"Folder", folder, "is not a regular file"},
@@ -354,9 +409,52 @@ struct placement {
     const char* prints;
     const char* says;            // a part of the line on standard error, or null for none
     mode_t runtime_folder_mode;  // of the prefix's runtime folder, when there is one
+    // Changes owners and modes in the bin folder once the files are there; false when the test
+    // cannot make the case (only root can give a file to another user or group).
+    bool (*arrange)(const std::string& bin) = nullptr;
 };
 
 class DefaultPath : public testing::TestWithParam<placement> {};
+
+// Hands the file to the user or group of that name, as only root can.
+bool give(const std::string& path, const char* user, const char* group)
+{
+    struct passwd* pw = user ? getpwnam(user) : nullptr;
+    struct group* gr = group ? getgrnam(group) : nullptr;
+    if (geteuid() != 0 || (user && !pw) || (group && !gr))
+        return false;
+    return chown(path.c_str(), pw ? pw->pw_uid : (uid_t)-1, gr ? gr->gr_gid : (gid_t)-1) == 0;
+}
+
+const std::string beside_runtime = "/libvireo_runtime.so";
+
+// A program copied into a shared sticky folder, such as /tmp, where another user has put a runtime.
+bool planted_in_sticky_folder(const std::string& bin)
+{
+    return give(bin + beside_runtime, "nobody", nullptr) && chmod(bin.c_str(), 01777) == 0;
+}
+// The program's owner is trusted: whoever runs it runs that user's code already.
+bool owned_with_the_program(const std::string& bin)
+{
+    return give(bin + beside_runtime, "nobody", nullptr) && give(bin + "/ovr_probe", "nobody", nullptr);
+}
+// A group with a member other than the owner (the user daemon's own), and one with none (staff).
+bool writable_by_a_group_with_others(const std::string& bin)
+{
+    return give(bin + beside_runtime, nullptr, "daemon") && chmod((bin + beside_runtime).c_str(), 0664) == 0;
+}
+bool folder_writable_by_an_empty_group(const std::string& bin)
+{
+    std::string folder = bin + "/" VIREO_RUNTIME_FROM_PROGRAM;
+    return give(folder, nullptr, "staff") && chmod(folder.c_str(), 0775) == 0;
+}
+// Root's own group, which no one else is in: a tree built with umask 002.
+bool writable_by_the_owners_group(const std::string& bin)
+{
+    return give(bin + beside_runtime, "root", "root") && chmod((bin + beside_runtime).c_str(), 0664) == 0 &&
+           chmod(bin.c_str(), 0775) == 0;
+}
+bool folder_writable_by_all(const std::string& bin) { return chmod(bin.c_str(), 0777) == 0; }
 
 TEST_P(DefaultPath, IsTheProgramsOwnFolderThenTheInstalledOne)
 {
@@ -375,6 +473,12 @@ TEST_P(DefaultPath, IsTheProgramsOwnFolderThenTheInstalledOne)
     }
     if (p.in_cwd) {
         ASSERT_TRUE(copy_file(p.in_cwd, cwd + "/libvireo_runtime.so"));
+    }
+    if (p.arrange && !p.arrange(prog_dir)) {
+        remove_tree(prefix);
+        remove_tree(cwd);
+        GTEST_SKIP() << "needs root, and the system's users nobody and daemon and groups daemon and staff: only root "
+                        "can give a file to another user or group";
     }
     child_setup setup;
     setup.argv = {prog_dir + "/ovr_probe"};
@@ -415,7 +519,22 @@ INSTANTIATE_TEST_SUITE_P(
         placement{"NotTheCurrentFolder", nullptr, nullptr, recorder, nullptr, "initialize=0 debug=null",
                   "HMD runtime not loaded: neither ", 0},
         placement{"EnvironmentFirst", recorder, recorder, nullptr, not_runtime, "initialize=0 debug=null",
-                  "is not an HMD runtime library", 0755}),
+                  "is not an HMD runtime library", 0755},
+        // Beside the program too, a runtime others could change is refused, and nothing else is loaded.
+        placement{"BesideTheProgramPlantedByAnotherUser", recorder, recorder, nullptr, nullptr, "initialize=0 debug=null",
+                  "libvireo_runtime.so can be changed by other users (it belongs to user nobody); ", 0755, planted_in_sticky_folder},
+        placement{"BesideTheProgramOfItsOwner", recorder, nullptr, nullptr, nullptr, "initialize=1 debug=Recorder",
+                  nullptr, 0, owned_with_the_program},
+        placement{"BesideTheProgramWritableByAGroupWithOthers", recorder, nullptr, nullptr, nullptr,
+                  "initialize=0 debug=null", "libvireo_runtime.so can be changed by other users (it is writable by group daemon); ", 0,
+                  writable_by_a_group_with_others},
+        placement{"BesideTheProgramInAFolderOthersCanWrite", recorder, nullptr, nullptr, nullptr,
+                  "initialize=0 debug=null", "/bin is writable by all users); ", 0, folder_writable_by_all},
+        placement{"BesideTheProgramWritableByTheOwnersOwnGroup", recorder, nullptr, nullptr, nullptr,
+                  "initialize=1 debug=Recorder", nullptr, 0, writable_by_the_owners_group},
+        placement{"InstalledOneInAFolderOfAGroupWithNoMembers", nullptr, recorder, nullptr, nullptr,
+                  "initialize=0 debug=null", "/vireo is writable by group staff); ", 0755,
+                  folder_writable_by_an_empty_group}),
     [](const testing::TestParamInfo<placement>& p) { return std::string(p.param.name); });
 
 // An installed program's folders, from its bin folder.
@@ -434,9 +553,23 @@ TEST(FolderFrom, TakesOneNameOffForEachParentFolder)
         {"/usr/bin", "./lib//vireo/", "/usr/bin/lib/vireo"},
         {"/bin", "../lib/vireo", "/lib/vireo"},
         {"/bin", "../../lib", "/lib"},
+        // A program in the root folder: its runtime and bitmap folders as anywhere else.
+        {"/", "../lib/vireo", "/lib/vireo"},
+        {"/", "../share/vireo", "/share/vireo"},
+        {"/", "..", "/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(folder_from(c.folder, c.relative), c.gives) << c.folder << " + " << c.relative;
+}
+
+// The folder of the program's own file, and a file in a folder, the root folder included.
+TEST(FolderOf, IsTheRootFolderForAFileThere)
+{
+    EXPECT_EQ(folder_of("/usr/bin/vireo"), "/usr/bin");
+    EXPECT_EQ(folder_of("/bin/vireo"), "/bin");
+    EXPECT_EQ(folder_of("/vireo"), "/");
+    EXPECT_EQ(file_in("/", "libvireo_runtime.so"), "/libvireo_runtime.so");
+    EXPECT_EQ(file_in("/usr/bin", "libvireo_runtime.so"), "/usr/bin/libvireo_runtime.so");
 }
 
 // Names echoed in the layer's lines: printable text and valid UTF-8 pass unchanged, anything a
@@ -459,10 +592,35 @@ TEST(Printable, EscapesControlsAndInvalidUtf8Only)
         {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},                      // an overlong form
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                      // a UTF-16 surrogate
         {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},             // beyond U+10FFFF
+        // Bidirectional controls, which reorder what a terminal shows: RLO, PDF, LRI, PDI, RLM, ALM.
+        {"a\xe2\x80\xaetxt.so\xe2\x80\xac", "a\\xe2\\x80\\xaetxt.so\\xe2\\x80\\xac"},
+        {"\xe2\x81\xa6x\xe2\x81\xa9", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},
+        {"\xe2\x80\x8f\xd8\x9c", "\\xe2\\x80\\x8f\\xd8\\x9c"},
+        {"\xe2\x80\x90\xe2\x81\xaa", "\xe2\x80\x90\xe2\x81\xaa"},  // a hyphen and U+206A pass
         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(printable(c.in), c.out) << c.out;
+    // Text read from a file may hold a NUL: it is shown, with what follows it.
+    EXPECT_EQ(printable(std::string("/lib/a\0\x1b.so", 11)), "/lib/a\\x00\\x1b.so");
+}
+
+// A value of any length: up to its first value_shown_bytes, never splitting a character.
+TEST(CutValue, ShowsTheStartOfALongValue)
+{
+    const std::string exact(value_shown_bytes, '6'), longer(120 * 1024, '6');
+    EXPECT_EQ(cut_value(exact.c_str()), exact);
+    EXPECT_EQ(cut_value(longer.c_str()), exact + "...");
+    std::string accents;
+    while (accents.size() < value_shown_bytes + 10)
+        accents += "\xc3\xa9";  // two bytes each, so the cut falls after one of them or inside
+    for (size_t lead : {0, 1}) {
+        std::string cut = cut_value((std::string(lead, 'x') + accents).c_str());
+        ASSERT_EQ(cut.substr(cut.size() - 3), "...");
+        EXPECT_EQ(printable(cut).find("\\x"), std::string::npos) << "a character was split: " << printable(cut);
+        EXPECT_LE(cut.size(), value_shown_bytes + 3);
+    }
+    EXPECT_EQ(cut_value(nullptr), "");
 }
 
 }  // namespace

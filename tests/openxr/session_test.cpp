@@ -299,13 +299,17 @@ TEST(OpenXRSession, ContextAndWindowDeletedFirstLeaveTheSessionToEndCleanly)
     delete_context_and_window_first();
     standin_log log = read_standin_log(dir + "/log.txt");
     std::vector<std::string> after(log.lines.begin() + (long)lines_before, log.lines.end());
-    int swapchains = 0, destroyed = 0;
+    int swapchains = 0, swapchains_destroyed = 0, destroyed = 0;
     for (const std::string& line : after) {
-        swapchains += line.rfind("swapchain ", 0) == 0;
+        bool swapchain = line.rfind("swapchain ", 0) == 0;
+        bool gone = line.size() > 10 && line.compare(line.size() - 10, 10, " destroyed") == 0;
+        swapchains += swapchain && !gone;
+        swapchains_destroyed += swapchain && gone;
         destroyed += line.rfind("session destroyed", 0) == 0 || line == "instance destroyed";
         EXPECT_EQ(line.rfind("gone in", 0), std::string::npos) << line;
     }
     EXPECT_EQ(swapchains, 3) << "two eyes and the warning";
+    EXPECT_EQ(swapchains_destroyed, 3) << "each by the program";
     EXPECT_EQ(destroyed, 2) << "the session and the instance";
 }
 

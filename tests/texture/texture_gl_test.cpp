@@ -15,19 +15,19 @@
 #include "texture/bmp_fixture.h"
 #include "texture/texture.h"
 
-// When set, tex.bmp is rewritten with these bytes just before it is opened the second time: a file
-// replaced by its user between the two reads of load_surfaces. The program's own call reaches this
-// definition first; SDL's real one does the opening.
+// When set, tex.bmp is rewritten in place with these bytes just after it is opened the second time,
+// before a byte of it is read: a file replaced by its user between the two reads of load_surfaces.
+// The program's own call reaches this definition first; SDL's real one does the reading.
 static const std::vector<uint8_t>* replacement;
 static int opens;
 
-extern "C" SDL_RWops* SDL_RWFromFile(const char* file, const char* mode)
+extern "C" SDL_RWops* SDL_RWFromFP(FILE* fp, SDL_bool autoclose)
 {
-    using open_fn = SDL_RWops* (*)(const char*, const char*);
-    static const open_fn sdl_open = (open_fn)dlsym(RTLD_NEXT, "SDL_RWFromFile");
-    if (++opens == 2 && replacement && !write_file(file, *replacement))
-        ADD_FAILURE() << "cannot replace " << file;
-    return sdl_open(file, mode);
+    using open_fn = SDL_RWops* (*)(FILE*, SDL_bool);
+    static const open_fn sdl_open = (open_fn)dlsym(RTLD_NEXT, "SDL_RWFromFP");
+    if (++opens == 2 && replacement && !write_file("tex.bmp", *replacement))
+        ADD_FAILURE() << "cannot replace tex.bmp";
+    return sdl_open(fp, autoclose);
 }
 
 static std::string folder, start_folder;

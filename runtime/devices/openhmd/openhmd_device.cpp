@@ -115,7 +115,7 @@ static void watch_monitor(hmd_record& h)
         snprintf(mode, sizeof mode, "now %dx%d, not the headset's %dx%d", now.w, now.h, panel.w, panel.h);
     fprintf(stderr, "OpenHMD: the headset's display %s is %s; the headset's frame shows in the program's window on "
                     "the desktop\n",
-            hs.display_name.c_str(), mode);
+            printable(hs.display_name, hex_digits::upper).c_str(), mode);
     monitor_watch_stop(hs.watch);
     if (hs.watched_window == SDL_GL_GetCurrentWindow())
         show_on_desktop(hs.watched_window, panel);

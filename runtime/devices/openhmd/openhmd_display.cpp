@@ -56,7 +56,7 @@ int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel
     if (wanted && *wanted) {
         int i = named_display(displays, wanted);
         if (i < 0)
-            why = "no display is \"" + printable(wanted, hex_digits::upper) + "\" (the displays: " + listing(displays) +
+            why = "no display is \"" + printable(cut_value(wanted), hex_digits::upper) + "\" (the displays: " + listing(displays) +
                   ")";
         return i;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "library_file.h"
+#include "regular_file.h"
 
 static bool exists(const std::string& path)
 {
@@ -265,17 +266,16 @@ bool openxr_manifest_read(const std::string& text, std::string& library_path)
 // there), is no regular file or is too large, also when it grows while it is read.
 static bool read_manifest(const std::string& path, std::string& text, std::string& why, bool& missing)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int open_error;
+    int fd = open_regular_file(path.c_str(), open_error);
     if (fd < 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
-        why = std::string("cannot be opened (") + strerror(errno) + ")";
+        missing = open_error == ENOENT || open_error == ENOTDIR;
+        why = open_error ? std::string("cannot be opened (") + strerror(open_error) + ")" : "is not a regular file";
         return false;
     }
     const std::string too_large = "is larger than " + std::to_string(OPENXR_MAX_MANIFEST_BYTES) + " bytes";
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        why = "is not a regular file";
-    else if (st.st_size > OPENXR_MAX_MANIFEST_BYTES)
+    if (fstat(fd, &st) == 0 && st.st_size > OPENXR_MAX_MANIFEST_BYTES)
         why = too_large;
     char buf[65536];
     while (why.empty()) {
