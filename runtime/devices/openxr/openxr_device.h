@@ -137,10 +137,11 @@ ovrPosef openxr_eye_pose(const openxr_hmd& d, int eye);
 
 // Copies each eye's viewport of the program's texture into that eye's swapchain image, submits them
 // as a projection layer with the poses the program rendered with and the fields of view `fov`, the
-// warning panel over them while `warning`; then mirrors both eye images into the program's window
-// and swaps it. Restores the OpenGL state it changes.
+// warning panel over them while `warning`; then, while the program's window is `mirrored` (not
+// hidden or minimised), mirrors both eye images into it and swaps it. Restores the OpenGL state it
+// changes.
 void openxr_end_frame(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
-                      bool warning);
+                      bool warning, bool mirrored);
 
 // Makes the head's current heading straight ahead and its current place the origin, from the next
 // frame on.

@@ -249,7 +249,7 @@ static void submit(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2
 }
 
 void openxr_end_frame(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
-                      bool warning)
+                      bool warning, bool mirrored)
 {
     if (!d.fbo[0])
         return;
@@ -260,9 +260,10 @@ void openxr_end_frame(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture te
         d.in_frame = false;
         submit(d, pose, tex, fov, warning);
     }
-    if (tex)
+    if (tex && mirrored)
         mirror(d, tex);
     gl_state_restore(saved);
-    if (SDL_Window* win = SDL_GL_GetCurrentWindow())
+    SDL_Window* win = SDL_GL_GetCurrentWindow();
+    if (win && mirrored)
         SDL_GL_SwapWindow(win);
 }
