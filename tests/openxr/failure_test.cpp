@@ -60,6 +60,9 @@ const failure_case cases[] = {
      "OpenXR: the runtime refused a session \\(XR_ERROR\\\\x1B\\]0;PWNED\\\\x07\\\\xC2\\\\x9B2J\\\\x9Bx{41}\\); "
      "the headset is not used\nError could not create device\\.\\.\n",
      false},
+    // jsoncpp, as the loader reads it, takes trailing commas and ignores what follows the root.
+    {"a manifest with trailing commas and text after it",
+     {"XR_RUNTIME_JSON=" VIREO_TEST_BIN "/openxr/standin_runtime_loose.json"}, standin_line, "", false},
     {"eye images too large to draw side by side", {"STANDIN_XR_VARIANT=huge-views"},
      "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\ncreated render target: 8192x512 (texture size: "
      "8192x512)\n",
@@ -89,7 +92,8 @@ TEST(OpenXRFailures, ClearLineOrFallbackAndStatusZero)
 
 // Files the OpenXR loader would be given are checked before it runs: a manifest that is a device
 // or a FIFO (the loader would read /dev/zero until the memory ran out, and wait on the FIFO for
-// good) or too large, a loader or a runtime library cut short (SIGBUS once mapped) or a FIFO. Each
+// good) or too large, a loader or a runtime library cut short (SIGBUS once mapped) or a FIFO, also
+// one named with a NUL in its name. Each
 // is refused at once with one line, and the program runs on the virtual HMD.
 TEST(OpenXRFailures, HostileFilesAreRefusedBeforeTheLoaderRuns)
 {
@@ -105,6 +109,7 @@ TEST(OpenXRFailures, HostileFilesAreRefusedBeforeTheLoaderRuns)
     };
     manifest("big.json", standin, std::string(1 << 20, ' '));
     const std::string cut_json = manifest("cut.json", cut), fifo_json = manifest("fifo.json", "./fifo");
+    const std::string nul_json = manifest("nul.json", "./fifo\\u0000.so");
     const struct {
         const char* name;
         std::vector<std::string> env;
@@ -119,6 +124,9 @@ TEST(OpenXRFailures, HostileFilesAreRefusedBeforeTheLoaderRuns)
              ") is cut short: a segment reaches byte N of a file of N bytes"},
         {"runtime library a FIFO", {"XR_RUNTIME_JSON=" + fifo_json},
          "the runtime library " + dir + "/./fifo (of the manifest " + fifo_json + ") is not a regular file"},
+        // The loader would open the name up to the NUL: the line shows all of it, and why.
+        {"runtime library named with a NUL", {"XR_RUNTIME_JSON=" + nul_json},
+         "the runtime library " + dir + "/./fifo\\x00.so (of the manifest " + nul_json + ") is not a regular file"},
         {"loader cut short", {"VIREO_OPENXR_LOADER=" + cut},
          "the OpenXR loader " + cut + " is cut short: a segment reaches byte N of a file of N bytes"},
         {"loader a FIFO", {"VIREO_OPENXR_LOADER=" + fifo}, "the OpenXR loader " + fifo + " is not a regular file"},
