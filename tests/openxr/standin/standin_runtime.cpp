@@ -23,7 +23,8 @@
 //                             period too), nan-fov or wide-fov (every view's field of view NaN or
 //                             +-3 rad), nan-position (every second location of the views, and every
 //                             location of a space, at NaN),
-//                             hang-wait-frame (xrWaitFrame never returns after STANDIN_XR_FRAMES frames)
+//                             hang-wait-frame (xrWaitFrame never returns after STANDIN_XR_FRAMES frames),
+//                             hang-wait-frame-masked (the same, with every signal blocked on its thread)
 //   STANDIN_XR_RESULT_TEXT=TEXT  what xrResultToString gives for every result, cut to the array's
 //                             size and not ended within it when longer (a hostile runtime's text)
 //
@@ -38,6 +39,8 @@
 #include <X11/Xlib-xcb.h>
 #include <openxr/openxr.h>
 #include <openxr/openxr_platform.h>
+#include <pthread.h>
+#include <signal.h>
 #include <openxr/openxr_reflection.h>
 #include <math.h>
 #include <stdarg.h>
@@ -981,7 +984,13 @@ static XrResult wait_frame(XrSession session, const XrFrameWaitInfo*, XrFrameSta
         return XR_ERROR_VALIDATION_FAILURE;
     if (!session->running)
         return XR_ERROR_SESSION_NOT_RUNNING;
-    if (variant() == "hang-wait-frame" && session->frames_waited >= frames_before_end()) {
+    bool masked = variant() == "hang-wait-frame-masked";
+    if ((variant() == "hang-wait-frame" || masked) && session->frames_waited >= frames_before_end()) {
+        if (masked) {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        }
         log_line("wait hangs");
         for (;;)
             pause();
