@@ -3,7 +3,8 @@
 // OpenGL too old for the runtime, a session that is never visible, lost or ended by the runtime;
 // hostile files for the loader, and a runtime's hostile text.
 // Each ends with status 0 after a clear line, on the virtual HMD where no session could be made on
-// the program's context. Eye images recommended too large to draw side by side are scaled down.
+// the program's context. Eye images recommended larger than the runtime's largest, or too large to
+// draw side by side, are scaled down.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -63,6 +64,19 @@ const failure_case cases[] = {
     // jsoncpp, as the loader reads it, takes trailing commas and ignores what follows the root.
     {"a manifest with trailing commas and text after it",
      {"XR_RUNTIME_JSON=" VIREO_TEST_BIN "/openxr/standin_runtime_loose.json"}, standin_line, "", false},
+    // A runtime's largest image below the size it recommends: the largest is kept to.
+    {"a view's largest image below the recommended size", {"STANDIN_XR_VARIANT=small-views"},
+     "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\ncreated render target: 600x330 (texture size: "
+     "1024x512)\n",
+     "OpenXR: the headset recommends eye images of 400x440, more than its largest \\(300x330\\) or two side by side "
+     "in 8192x8192 allow; using 300x330\n",
+     false},
+    {"swapchain images smaller than recommended", {"STANDIN_XR_VARIANT=small-swapchains"},
+     "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\ncreated render target: 362x200 (texture size: "
+     "512x256)\n",
+     "OpenXR: the headset recommends eye images of 400x440, more than its largest \\(200x200\\) or two side by side "
+     "in 8192x8192 allow; using 181x200\n",
+     false},
     {"eye images too large to draw side by side", {"STANDIN_XR_VARIANT=huge-views"},
      "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\ncreated render target: 8192x512 (texture size: "
      "8192x512)\n",

@@ -12,7 +12,9 @@
 //                             lose-session or exit-session (after STANDIN_XR_FRAMES frames, default 20),
 //                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance),
 //                             control-name (the system's name holds a newline and an escape sequence),
-//                             huge-views (eye images of 16384x2048 recommended, swapchains up to 16384x16384)
+//                             huge-views (eye images of 16384x2048 recommended, swapchains up to 16384x16384),
+//                             small-views (a view's largest image 300x330, below the 400x440 recommended),
+//                             small-swapchains (swapchain images of at most 200x200)
 //                             A hostile or broken runtime:
 //                             many-extensions, many-view-configurations, many-blend-modes, many-formats,
 //                             many-images (a count of 0xFFFFFFFF in that two-call enumeration),
@@ -376,7 +378,8 @@ static XrResult get_system_properties(XrInstance instance, XrSystemId id, XrSyst
     p->vendorId = 0x1209;
     snprintf(p->systemName, sizeof p->systemName, "%s",
              variant() == "control-name" ? "Stand-in\n\x1b[2JHeadset" : "Stand-in Headset");
-    p->graphicsProperties = {variant() == "huge-views" ? huge_side : 4096, variant() == "huge-views" ? huge_side : 4096, 16};
+    uint32_t largest = variant() == "huge-views" ? huge_side : variant() == "small-swapchains" ? 200 : 4096;
+    p->graphicsProperties = {largest, largest, 16};
     p->trackingProperties = {XR_TRUE, XR_TRUE};
     return XR_SUCCESS;
 }
@@ -412,6 +415,8 @@ static XrResult enumerate_view_configuration_views(XrInstance instance, XrSystem
     XrViewConfigurationView v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, eye_width, 2048, eye_height, 2048, 1, 4};
     if (variant() == "huge-views")
         v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, huge_side, huge_side, huge_side / 8, huge_side, 1, 4};
+    if (variant() == "small-views")
+        v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, eye_width, 300, eye_height, 330, 1, 4};
     XrViewConfigurationView both[2] = {v, v};
     return fill(capacity, count, out, both, 2);
 }
