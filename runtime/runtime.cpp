@@ -31,6 +31,7 @@
 #include "render_config.h"
 #include "settings.h"
 #include "tracker.h"
+#include "unseen.h"
 #include "virtual_hmd.h"
 
 // The capability bits a program may enable with ovrHmd_SetEnabledCaps.
@@ -47,6 +48,7 @@ struct live_hmd {
     bool async;                     // VIREO_ASYNC: the common renderer presents on a thread of its own
     async_end end;                  // that thread
     std::mutex head_lock;           // the head tracker, read for time warp on that thread too
+    unseen_frame unseen;            // the program's drawing discarded while nobody sees the window
     bool said_eyes_too_large;       // the line on a texture size cut down to fit has been written
 };
 
@@ -286,6 +288,7 @@ static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
     async_end_frame_begins(h->end);
     if (h->r.kind->frame_begins)
         h->r.kind->frame_begins(h->r);
+    unseen_frame_begins(h->unseen, SDL_GL_GetCurrentWindow());
     ovrFrameTiming t = frame_begin(h->r.frame, runtime_clock());
     if (h->hud.on)
         hud_frame_began(h->hud, runtime_clock());
@@ -387,6 +390,18 @@ static void pace(frame_state& frame)
     frame_returned(frame, runtime_clock());
 }
 
+// A frame nobody sees, as its window is off the screen (or has just come back, and the program's
+// drawing of it was discarded): nothing drawn, and a short wait instead of the pacing.
+static bool end_unseen(live_hmd* h)
+{
+    SDL_Window* win = SDL_GL_GetCurrentWindow();
+    if (unseen_frame_ends(h->unseen) && !window_unseen(win))
+        return false;
+    unseen_wait(win);
+    frame_returned(h->r.frame, runtime_clock());
+    return true;
+}
+
 // Without a begun frame, or without images it can show, the frame end shows nothing; it still
 // paces, so a loop that only ends frames does not spin. With VIREO_CLOCK_STEP each frame end moves
 // the clock on by that step.
@@ -399,12 +414,17 @@ static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex
     double step = 0;
     bool stepping = setting_number(r.settings, setting_clock_step, &step);
     if (r.kind->end_frame) {
-        r.kind->end_frame(r, pose, tex);
+        r.kind->end_frame(r, pose, tex, !window_unseen(SDL_GL_GetCurrentWindow()));
         if (stepping)
             clock_step(step);
         return;
     }
     bool shown = frame_end(r.frame, hmd_name(r)) && h->configured && presentable(tex);
+    if (end_unseen(h)) {
+        if (stepping)
+            clock_step(step);
+        return;
+    }
     if (shown && h->async && async_end_ready(h->end)) {
         hand_over(h, pose, tex);
     } else {

@@ -32,7 +32,8 @@ struct device_kind {
     // the common tracker's per-eye pose, and the common distortion renderer + pacing.
     ovrFrameTiming (*begin_frame)(hmd_record& h, double now);
     ovrPosef (*eye_pose)(hmd_record& h, int eye);
-    void (*end_frame)(hmd_record& h, const ovrPosef pose[2], const ovrTexture tex[2]);
+    // `seen`: the program's window, where a kind mirrors its frames, is not hidden or minimised.
+    void (*end_frame)(hmd_record& h, const ovrPosef pose[2], const ovrTexture tex[2], bool seen);
     void (*recenter)(hmd_record& h);  // null: the common recentring
     // For a kind without a lens of its own (its compositor distorts): the texture size for a field
     // of view, and an eye's render descriptor. Null: the common ones, from h.lens (panel.h).

@@ -92,6 +92,10 @@ struct hung_case {
 const hung_case hung_runtimes[] = {
     {"OpenXR", {"XR_RUNTIME_JSON=" VIREO_TEST_BIN "/openxr/standin_runtime.json", "STANDIN_XR_VARIANT=hang-wait-frame"},
      "STANDIN_XR_LOG", "wait hangs", "xrWaitFrame"},
+    // A try at a runtime that went away is an outside call too.
+    {"OpenXRTryingAgain",
+     {"XR_RUNTIME_JSON=" VIREO_TEST_BIN "/openxr/standin_runtime.json", "STANDIN_XR_VARIANT=gone-then-hang"},
+     "STANDIN_XR_LOG", "instance hangs", "xrCreateInstance"},
     {"OpenHMD",
      {"VIREO_DEVICES=openhmd", "VIREO_OPENHMD_LIBRARY=" OPENHMD_STANDIN, "VIREO_STANDIN_OPENHMD_VARIANT=hung-update"},
      "VIREO_STANDIN_OPENHMD_LOG", "ctx_update hangs", "ohmd_ctx_update"},

@@ -1,13 +1,14 @@
-// The installed program: `cmake --install` of the build into a temporary prefix puts the program, its
-// runtime, tex.bmp, the manual page, the changelog and the desktop entry in their places and nothing
-// else; the installed copy, started from an empty folder, finds its runtime and its bitmap from its
-// own folder and runs as the build's does, while a tex.bmp in the current folder still comes first;
-// so does a copy in the root folder.
+// The installed program: `cmake --install` of the build into a temporary prefix puts the program,
+// its runtime, tex.bmp, the manual page, the changelog, the desktop entry and its icons in their
+// places and nothing else; the installed copy, started from an empty folder, finds its runtime and
+// its bitmap from its own folder and runs as the build's does, while a tex.bmp in the current
+// folder still comes first; so does a copy in the root folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,27 @@
 #include "support/process.h"
 
 namespace {
+
+std::vector<int> icon_sizes()
+{
+    std::vector<int> sizes;
+    std::istringstream words(VIREO_ICON_SIZES);
+    for (int size; words >> size;)
+        sizes.push_back(size);
+    return sizes;
+}
+
+std::string icon_path(int size)
+{
+    std::string side = std::to_string(size);
+    return VIREO_INSTALLED_ICONS "/" + side + "x" + side + "/apps/vireo.png";
+}
+
+int big_endian32(const std::string& bytes, size_t at)
+{
+    return (unsigned char)bytes[at] << 24 | (unsigned char)bytes[at + 1] << 16 | (unsigned char)bytes[at + 2] << 8 |
+           (unsigned char)bytes[at + 3];
+}
 
 class Installed : public testing::Test {
   protected:
@@ -54,6 +76,8 @@ TEST_F(Installed, TheProgramItsRuntimeItsDataAndDocumentsOnly)
     std::vector<std::string> expected = {VIREO_INSTALLED_PROGRAM,  VIREO_INSTALLED_RUNTIME,
                                          VIREO_INSTALLED_BITMAP,   VIREO_INSTALLED_MANUAL,
                                          VIREO_INSTALLED_CHANGELOG, VIREO_INSTALLED_DESKTOP_ENTRY};
+    for (int size : icon_sizes())
+        expected.push_back(icon_path(size));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files, expected);
 
@@ -64,6 +88,20 @@ TEST_F(Installed, TheProgramItsRuntimeItsDataAndDocumentsOnly)
         run_result r = run_child(readelf, 20);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out.find(VIREO_BIN_DIR), std::string::npos) << elf << ":\n" << r.out;
+    }
+}
+
+// Each icon a PNG of the size its hicolor folder names, and the one the desktop entry asks for.
+TEST_F(Installed, TheDesktopEntrysIconAtEachSize)
+{
+    EXPECT_NE(read_file(prefix + "/" VIREO_INSTALLED_DESKTOP_ENTRY).find("\nIcon=vireo\n"), std::string::npos);
+    ASSERT_FALSE(icon_sizes().empty());
+    for (int size : icon_sizes()) {
+        std::string png = read_file(prefix + "/" + icon_path(size));
+        ASSERT_GE(png.size(), 24u) << icon_path(size);
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << icon_path(size);
+        EXPECT_EQ(big_endian32(png, 16), size) << icon_path(size) << " width";
+        EXPECT_EQ(big_endian32(png, 20), size) << icon_path(size) << " height";
     }
 }
 

@@ -4,7 +4,8 @@
 // desk's monitor alone, with either frame end; VIREO_OPENHMD_DISPLAY names the monitor, and a name
 // no display has keeps the frame in the program's window on the desk. When the headset's monitor
 // goes while the program runs (switched off, the screen shrunk, another mode), the window comes back
-// to the desk.
+// to the desk. The window taken off the screen and put back, new frames fill the headset's monitor
+// again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -159,6 +160,38 @@ TEST(OpenhmdMonitor, WindowComesBackToTheDeskWhenTheMonitorGoes)
         child_release(program);
     }
     EXPECT_TRUE(restore_layout());
+}
+
+// Taken off the screen by another client, as a window manager minimises it, the window shows
+// nothing there; put back, new frames fill the headset's monitor again.
+TEST(OpenhmdMonitor, FramesFillTheHeadsetAgainOnceItsWindowIsBack)
+{
+    ASSERT_TRUE(restore_layout());
+    child program;
+    ASSERT_TRUE(child_start(program, vireo_setup({"VIREO_OPENHMD_LIBRARY=" VIREO_TEST_BIN
+                                                  "/openhmd_standin/libopenhmd.so.0"})));
+    std::string win = find_window("^Vireo$");
+    ASSERT_FALSE(win.empty()) << "no window";
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; i++, usleep(100000))
+        shown = eyes_on_headset(screenshot("root"));
+    ASSERT_TRUE(shown) << "no frame on the headset's monitor";
+
+    ASSERT_TRUE(take_off_screen(win, off_screen::unmapped));
+    for (int i = 0; i < 100 && shown; i++, usleep(100000))
+        shown = eyes_on_headset(screenshot("root"));
+    EXPECT_FALSE(shown) << "the headset's monitor still shows a frame";
+    ASSERT_TRUE(put_back_on_screen(win, off_screen::unmapped));
+    for (int i = 0; i < 100 && !shown; i++, usleep(100000))
+        shown = eyes_on_headset(screenshot("root"));
+    EXPECT_TRUE(shown) << "no frame on the headset's monitor after the window is back";
+    EXPECT_TRUE(frames_come(win, headset_w, headset_h)) << "the frame on the headset's monitor stands still";
+
+    EXPECT_TRUE(focus_window(win) && press_keys({"Escape"}));
+    EXPECT_TRUE(child_wait(program, 20));
+    EXPECT_EQ(child_exit_code(program), 0);
+    EXPECT_EQ(child_stderr(program), "");
+    child_release(program);
 }
 
 }  // namespace

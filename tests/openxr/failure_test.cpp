@@ -1,7 +1,8 @@
 // The program when OpenXR cannot give it a headset, or takes it away: no loader, no runtime, no
 // headset, a runtime without OpenGL sessions or without core functions, a refused session, an
-// OpenGL too old for the runtime, a session that is never visible, lost or ended by the runtime;
-// hostile files for the loader, and a runtime's hostile text.
+// OpenGL too old for the runtime, a session that is never visible or ended by the runtime (one that
+// goes away is waited for: outage_test.cpp); hostile files for the loader, and a runtime's hostile
+// text.
 // Each ends with status 0 after a clear line, on the virtual HMD where no session could be made on
 // the program's context. Eye images recommended larger than the runtime's largest, or too large to
 // draw side by side, are scaled down.
@@ -48,8 +49,6 @@ const failure_case cases[] = {
      "OpenXR: the runtime lacks core functions; the headset is not used\nError could not create device\\.\\.\n",
      false},
     {"never visible", {"STANDIN_XR_VARIANT=hidden"}, standin_line, "", false},
-    {"session lost", {"STANDIN_XR_VARIANT=lose-session"}, standin_line,
-     "OpenXR: the runtime lost the headset; the program quits\n", true},
     {"session ended", {"STANDIN_XR_VARIANT=exit-session"}, standin_line,
      "OpenXR: the runtime ended the session; the program quits\n", true},
     // The runtime's text for a result, with controls in UTF-8 and raw, filling its array without
@@ -96,7 +95,7 @@ TEST(OpenXRFailures, ClearLineOrFallbackAndStatusZero)
         child_wait(r.c, 20);
         EXPECT_FALSE(r.c.timed_out);
         EXPECT_EQ(child_exit_code(r.c), 0);
-        std::string out = child_stdout(r.c), err = without_layer_banner(child_stderr(r.c));
+        std::string out = child_stdout(r.c), err = without_layer_lines(child_stderr(r.c));
         EXPECT_NE(out.find(f.hmd_line), std::string::npos) << out;
         EXPECT_TRUE(std::regex_match(err, std::regex(f.err))) << err;
         EXPECT_EQ(standin_validation(r), "");
@@ -154,7 +153,7 @@ TEST(OpenXRFailures, HostileFilesAreRefusedBeforeTheLoaderRuns)
         EXPECT_FALSE(r.c.timed_out);
         EXPECT_EQ(child_exit_code(r.c), 0);
         EXPECT_NE(child_stdout(r.c).find(virtual_line), std::string::npos) << child_stdout(r.c);
-        EXPECT_EQ(without_cut_figures(without_layer_banner(child_stderr(r.c))),
+        EXPECT_EQ(without_cut_figures(without_layer_lines(child_stderr(r.c))),
                   "OpenXR: " + c.line + "; the headset is not used\n" + device_error);
         standin_release(r);
     }
@@ -174,13 +173,13 @@ TEST(OpenXRFailures, FramesWhileNotVisibleOrAfterTheEndSubmitNothing)
         EXPECT_EQ(f.layers, 0);
     standin_release(hidden);
 
-    standin_run lost;
-    ASSERT_TRUE(standin_start(lost, {"STANDIN_XR_VARIANT=lose-session", "STANDIN_XR_FRAMES=12"}));
-    child_wait(lost.c, 20);
-    standin_log log = standin_read(lost);
+    standin_run ended;
+    ASSERT_TRUE(standin_start(ended, {"STANDIN_XR_VARIANT=exit-session", "STANDIN_XR_FRAMES=12"}));
+    child_wait(ended.c, 20);
+    standin_log log = standin_read(ended);
     EXPECT_EQ(log.frames.size(), 12u);
     EXPECT_EQ(log.lines.back(), "instance destroyed");
-    standin_release(lost);
+    standin_release(ended);
 }
 
 // Asked for, the loader and the device say why there is no headset.

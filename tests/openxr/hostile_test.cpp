@@ -118,7 +118,7 @@ TEST(OpenXRHostileRuntime, OneLineThenTheFallback)
         child_wait(r.c, 20);
         EXPECT_FALSE(r.c.timed_out);
         EXPECT_EQ(child_exit_code(r.c), 0);
-        std::string out = child_stdout(r.c), err = without_layer_banner(child_stderr(r.c));
+        std::string out = child_stdout(r.c), err = without_layer_lines(child_stderr(r.c));
         EXPECT_NE(out.find(h.outcome == headset::not_used ? virtual_line : standin_line), std::string::npos) << out;
         EXPECT_TRUE(std::regex_match(err, std::regex(h.err))) << err;
         EXPECT_EQ(standin_validation(r), "");

@@ -99,7 +99,7 @@ ended run_with_keys(standin_run& r, const std::vector<std::string>& env, const s
     }
     focus_and_press({"Escape"});
     child_wait(r.c, 20);
-    e = {child_exit_code(r.c), child_stdout(r.c), without_layer_banner(child_stderr(r.c)), standin_validation(r),
+    e = {child_exit_code(r.c), child_stdout(r.c), without_layer_lines(child_stderr(r.c)), standin_validation(r),
          standin_read(r)};
     return e;
 }

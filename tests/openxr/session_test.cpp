@@ -1,7 +1,8 @@
 // The OpenXR headset in-process, through the client layer and the real runtime library, on a GLX
 // context of the test's display and the stand-in OpenXR runtime (validation layer on): the eye
-// poses with the descriptors' view offsets give the located views, and frames leave the program's
-// OpenGL state and objects as they were.
+// poses with the descriptors' view offsets give the located views, frames leave the program's
+// OpenGL state and objects as they were, and the headset keeps its frames while the desktop window
+// that mirrors them is off the screen.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,6 +16,8 @@
 #include "support/gl_census.h"
 #include "support/gl_environment.h"
 #include "support/gl_state.h"
+#include "support/image.h"
+#include "support/xwin.h"
 
 namespace {
 
@@ -299,13 +302,17 @@ TEST(OpenXRSession, ContextAndWindowDeletedFirstLeaveTheSessionToEndCleanly)
     delete_context_and_window_first();
     standin_log log = read_standin_log(dir + "/log.txt");
     std::vector<std::string> after(log.lines.begin() + (long)lines_before, log.lines.end());
-    int swapchains = 0, destroyed = 0;
+    int swapchains = 0, swapchains_destroyed = 0, destroyed = 0;
     for (const std::string& line : after) {
-        swapchains += line.rfind("swapchain ", 0) == 0;
+        bool swapchain = line.rfind("swapchain ", 0) == 0;
+        bool gone = line.size() > 10 && line.compare(line.size() - 10, 10, " destroyed") == 0;
+        swapchains += swapchain && !gone;
+        swapchains_destroyed += swapchain && gone;
         destroyed += line.rfind("session destroyed", 0) == 0 || line == "instance destroyed";
         EXPECT_EQ(line.rfind("gone in", 0), std::string::npos) << line;
     }
     EXPECT_EQ(swapchains, 3) << "two eyes and the warning";
+    EXPECT_EQ(swapchains_destroyed, 3) << "each by the program";
     EXPECT_EQ(destroyed, 2) << "the session and the instance";
 }
 
@@ -375,6 +382,58 @@ TEST(OpenXRSession, FramesLeaveTheProgramsStateAndNoObjectsBehind)
     glDisable(GL_SCISSOR_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     EXPECT_EQ(gl_census_take(), at_start);
+}
+
+// Taken off the screen by the window system (unmapped by another client), the program's window
+// is no longer mirrored into, nor swapped; the headset still gets every frame, its eyes and the
+// warning. Once the window is back it is mirrored into again.
+TEST(OpenXRSession, HeadsetKeepsItsFramesWhileTheMirrorIsOffTheScreen)
+{
+    SDL_Window* win = gl_environment::window();
+    SDL_ShowWindow(win);
+    std::string id = gl_window_x_id(win);
+    ASSERT_FALSE(id.empty()) << "the test runs on an X display";
+    configured c = open_and_configure();
+    ASSERT_NE(c.hmd, nullptr);
+    ASSERT_TRUE(c.ok);
+    ovrGLTexture tex[2];
+    GLuint eye_tex = make_eye_texture(ovrSizei{800, 440}, tex);
+    // The eye images white, the back buffer grey before each frame end: a mirrored frame is white.
+    GLuint fbo;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, eye_tex, 0);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    auto mirrored_frame = [&c, &tex] {
+        glClearColor(0.5f, 0.5f, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ovrHmd_BeginFrame(c.hmd, 0);
+        ovrPosef pose[2] = {ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Left), ovrHmd_GetHmdPosePerEye(c.hmd, ovrEye_Right)};
+        ovrHmd_EndFrame(c.hmd, pose, &tex[0].Texture);
+        glReadBuffer(GL_BACK);
+        return read_gl_pixels(200, 220, 1, 1).rgb == std::vector<unsigned char>{255, 255, 255};
+    };
+    EXPECT_TRUE(mirrored_frame()) << "a shown window";
+    size_t frames_before = read_standin_log(dir + "/log.txt").frames.size();
+
+    ASSERT_TRUE(take_off_screen(id, off_screen::unmapped));
+    ASSERT_TRUE(gl_window_wait_minimised(win, true));
+    for (int i = 0; i < 3; i++)
+        EXPECT_FALSE(mirrored_frame()) << "frame " << i << " off the screen";
+    standin_log log = read_standin_log(dir + "/log.txt");
+    ASSERT_EQ(log.frames.size(), frames_before + 3) << "every frame on the headset";
+    EXPECT_EQ(log.frames.back().layers, 2) << "the eyes and the warning";
+
+    ASSERT_TRUE(put_back_on_screen(id, off_screen::unmapped));
+    ASSERT_TRUE(gl_window_wait_minimised(win, false));
+    EXPECT_TRUE(mirrored_frame()) << "back on the screen";
+    glClearColor(0, 0, 0, 0);
+    glDeleteTextures(1, &eye_tex);
+    ovrHmd_Destroy(c.hmd);
+    SDL_HideWindow(win);
 }
 
 }  // namespace

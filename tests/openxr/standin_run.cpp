@@ -1,6 +1,8 @@
 // Starting the program on the stand-in OpenXR runtime and parsing the stand-in's log.
 #include "standin_run.h"
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <sstream>
 #include <thread>
@@ -74,6 +76,7 @@ bool standin_start(standin_run& r, const std::vector<std::string>& env)
         "XR_LOADER_DEBUG",
         "STANDIN_XR_LOG=" + r.dir + "/log.txt",
         "STANDIN_XR_DUMP=" + r.dir,
+        "STANDIN_XR_CONTROL=" + r.dir + "/control",
         "STANDIN_XR_VARIANT",
         "STANDIN_XR_HEAD",
         "STANDIN_XR_GL_MIN",
@@ -82,6 +85,13 @@ bool standin_start(standin_run& r, const std::vector<std::string>& env)
     };
     all.insert(all.end(), env.begin(), env.end());
     return child_start(r.c, vireo_setup(all));
+}
+
+// Renamed into place, so that the stand-in never reads half of it.
+bool standin_control(const standin_run& r, const std::string& fate)
+{
+    const std::string path = r.dir + "/control";
+    return put_file(path + ".new", fate) && rename((path + ".new").c_str(), path.c_str()) == 0;
 }
 
 standin_log standin_read(const standin_run& r) { return read_standin_log(r.dir + "/log.txt"); }
@@ -108,11 +118,12 @@ bool standin_wait_frames(standin_run& r, size_t n, double timeout_s)
 
 std::string standin_validation(const standin_run& r) { return read_file(r.dir + "/validation.txt"); }
 
-std::string without_layer_banner(const std::string& err)
+std::string without_layer_lines(const std::string& err)
 {
     std::string out;
     for (const std::string& line : split_lines(err))
-        if (line.rfind("Core Validation output type:", 0) != 0)
+        if (line.rfind("Core Validation output type:", 0) != 0 &&
+            line != "INTERNAL VALIDATION LAYER ERROR: Null handle passed to HandleInfoBase::insert()")
             out += line + "\n";
     return out;
 }

@@ -52,6 +52,10 @@ struct standin_run {
 // Starts the program on the stand-in; `env` adds the stand-in's variant settings and others.
 bool standin_start(standin_run& r, const std::vector<std::string>& env);
 
+// Writes the runtime's fate into the stand-in's control file (STANDIN_XR_CONTROL): "gone", "other",
+// "session-lost" and so on; false when it cannot.
+bool standin_control(const standin_run& r, const std::string& fate);
+
 // Waits until the stand-in has logged at least n lines starting with `prefix`; false on timeout or
 // when the program ends.
 bool standin_wait_lines(standin_run& r, const std::string& prefix, size_t n, double timeout_s = 20);
@@ -64,8 +68,9 @@ standin_log standin_read(const standin_run& r);
 // What the validation layer reported: empty when every call was valid.
 std::string standin_validation(const standin_run& r);
 
-// Standard error without the line the validation layer writes when it starts.
-std::string without_layer_banner(const std::string& err);
+// Standard error without the lines the validation layer writes of itself: one when it starts, and
+// an internal error at every xrCreateInstance the runtime fails (a runtime that is not back yet).
+std::string without_layer_lines(const std::string& err);
 
 // Ends the program if it still runs and removes the folder.
 void standin_release(standin_run& r);

@@ -1,7 +1,8 @@
 // scripts/screenshot, what scripts/run does without a display: a VIREO_DEMO_SECONDS that is not a
 // positive number is refused at once with one line and status 2; a program that ends before its
 // window shows, or never shows one, ends the script within its bounds with a line that gives the
-// program's status and last lines; the built program's window is saved as a screenshot.
+// program's status and last lines; the built program's whole window is saved as a screenshot, on
+// the largest model's panel too.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/image.h"
 #include "support/process.h"
 
 namespace {
@@ -96,16 +98,48 @@ INSTANTIATE_TEST_SUITE_P(
                             "run: the demo did not end within 30 seconds of SIGTERM", "stubborn"}),
     [](const testing::TestParamInfo<standin>& p) { return std::string(p.param.name); });
 
-TEST(Screenshot, OfTheBuiltProgramIsSaved)
+// The PNG file's picture, read through ImageMagick's convert into the tests' PPM.
+image read_png(const std::string& png)
 {
+    std::string ppm = png + ".ppm";
+    child_setup convert;
+    convert.argv = {"/usr/bin/convert", png, "-depth", "8", ppm};
+    run_result r = run_child(convert, 60);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return read_ppm(ppm);
+}
+
+struct model {
+    const char* name;
+    int w, h;
+};
+
+class Screenshot : public testing::TestWithParam<model> {};
+
+// The whole window: a model's window larger than a 1920x1080 screen was cut off at its edges.
+TEST_P(Screenshot, OfTheBuiltProgramHoldsItsWholeWindow)
+{
+    const model& m = GetParam();
     std::string folder = make_temp_dir();
-    script_run s = run_script({VIREO_BIN_DIR "/vireo", folder + "/shot.png"}, {"VIREO_DEMO_SECONDS=1"}, VIREO_BIN_DIR, 120);
+    script_run s = run_script({VIREO_BIN_DIR "/vireo", folder + "/shot.png"},
+                              {"VIREO_DEMO_SECONDS=1", std::string("VIREO_VIRTUAL_HMD=") + m.name}, VIREO_BIN_DIR, 120);
     EXPECT_EQ(s.r.code, 0) << s.r.err;
-    EXPECT_NE(s.r.out.find("initialized HMD: Vireo - Vireo Virtual HMD\n"), std::string::npos) << s.r.out;
+    EXPECT_NE(s.r.out.find("initialized HMD: Vireo - Vireo Virtual HMD"), std::string::npos) << s.r.out;
     EXPECT_NE(s.r.out.find("screenshot: " + folder + "/shot.png\n"), std::string::npos) << s.r.out;
     EXPECT_EQ(s.r.err, "Error could not create device..\n");
-    EXPECT_EQ(read_file(folder + "/shot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    image shot = read_png(folder + "/shot.png");
+    ASSERT_EQ(shot.w, m.w);
+    ASSERT_EQ(shot.h, m.h);
+    // Each eye's middle, and the outer side and bottom of the right one, which a cut would lose.
+    for (int eye = 0; eye < 2; eye++) {
+        EXPECT_GT(lit_share(shot, m.w / 2 * eye + m.w / 8, m.h * 3 / 8, m.w / 4, m.h / 4, 4), 0.9) << "eye " << eye;
+    }
+    EXPECT_GT(lit_share(shot, m.w * 7 / 8, m.h * 5 / 8, m.w / 16, m.h / 8, 4), 0.5);
     remove_tree(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, Screenshot,
+                         testing::Values(model{"1920x1080-75hz", 1920, 1080}, model{"2880x1600-90hz", 2880, 1600}),
+                         [](const testing::TestParamInfo<model>& p) { return "Panel" + std::to_string(p.param.w); });
 
 }  // namespace

@@ -51,6 +51,20 @@ bool first_frame_shown(const std::string& window, int panel_w, int panel_h)
     return false;
 }
 
+bool frames_come(const std::string& window, int panel_w, int panel_h)
+{
+    image last;
+    for (int tries = 0; tries < 400; tries++, usleep(50000)) {
+        image now = screenshot(window);
+        if (now.w != panel_w || now.h != panel_h)
+            continue;
+        if (!last.empty() && now.rgb != last.rgb)
+            return true;
+        last = now;
+    }
+    return false;
+}
+
 run_result run_to_escape(const child_setup& setup)
 {
     child c;

@@ -21,6 +21,11 @@ bool focus_and_press(const std::vector<std::string>& keys);
 // something: set-up is done and the loop runs. False after about ten seconds without.
 bool first_frame_shown(const std::string& window, int panel_w = 1920, int panel_h = 1080);
 
+// Waits until the window shows frames being drawn: two screenshots of it at the panel's size
+// differ, as the room's colours change from frame to frame, which a picture left from before
+// cannot. False after about twenty seconds without.
+bool frames_come(const std::string& window, int panel_w = 1920, int panel_h = 1080);
+
 // Starts the program as setup says, presses Escape in its window, and gives how it ended. A key
 // pressed before the loop runs waits in the queue for its first pass.
 run_result run_to_escape(const child_setup& setup);

@@ -2,6 +2,7 @@
 #include "support/gl_window.h"
 
 #include <GL/glew.h>
+#include <SDL_syswm.h>
 #include <stdio.h>
 
 bool gl_window_open(gl_window& w, int width, int height, Uint32 flags, const char* title)
@@ -37,4 +38,25 @@ void gl_window_close(gl_window& w)
         SDL_DestroyWindow(w.win);
     w = gl_window();
     SDL_Quit();
+}
+
+std::string gl_window_x_id(SDL_Window* win)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11)
+        return "";
+    return std::to_string((unsigned long)info.info.x11.window);
+}
+
+bool gl_window_wait_minimised(SDL_Window* win, bool minimised)
+{
+    for (int i = 0; i < 1000; i++, SDL_Delay(10)) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+        }
+        if (!(SDL_GetWindowFlags(win) & SDL_WINDOW_MINIMIZED) == !minimised)
+            return true;
+    }
+    return false;
 }

@@ -22,4 +22,11 @@ bool gl_window_open(gl_window& w, int width = 64, int height = 64, Uint32 flags 
 // Deletes the context and the window and quits SDL.
 void gl_window_close(gl_window& w);
 
+// The X window of an SDL window, as the xwin.h helpers take it; empty when it is not on X11.
+std::string gl_window_x_id(SDL_Window* win);
+
+// Takes SDL's events (and drops them) until SDL reports the window minimised, or no longer, as
+// the window system took it off the screen or put it back; false after ten seconds without.
+bool gl_window_wait_minimised(SDL_Window* win, bool minimised);
+
 #endif

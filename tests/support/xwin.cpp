@@ -1,7 +1,10 @@
-// Window lookup, geometry, focus and key presses through xdotool, layout changes through xrandr; the close request through Xlib, since
-// xdotool's own window commands destroy the window or kill its client instead of asking.
+// Window lookup, geometry, focus, key presses and unmapping through xdotool, layout changes through
+// xrandr; the close request and the window manager's state through Xlib, since xdotool's own
+// window commands destroy the window or kill its client instead of asking, and ask a window
+// manager (which the test's display has not) to change the state.
 #include "support/xwin.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdlib.h>
 #include <string.h>
@@ -88,4 +91,33 @@ bool destroy_window(const std::string& id)
     XSync(dpy, False);
     XCloseDisplay(dpy);
     return true;
+}
+
+// The window manager's state of the window: hidden, or none.
+static bool mark_hidden(const std::string& id, bool hidden)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    Window win = (Window)strtoul(id.c_str(), nullptr, 0);
+    Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+    if (hidden) {
+        Atom value = XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False);
+        XChangeProperty(dpy, win, state, XA_ATOM, 32, PropModeReplace, (unsigned char*)&value, 1);
+    } else {
+        XDeleteProperty(dpy, win, state);
+    }
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return true;
+}
+
+bool take_off_screen(const std::string& id, off_screen how)
+{
+    return how == off_screen::unmapped ? xdotool({"windowunmap", "--sync", id}) : mark_hidden(id, true);
+}
+
+bool put_back_on_screen(const std::string& id, off_screen how)
+{
+    return how == off_screen::unmapped ? xdotool({"windowmap", "--sync", id}) : mark_hidden(id, false);
 }

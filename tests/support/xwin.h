@@ -1,6 +1,7 @@
 // Windows and real key events on the test's X display (the one with_display started): finding a
 // program's window and its place, giving it the keyboard focus, pressing keys, closing it as a
-// window manager's close button does, and changing the screen's layout.
+// window manager's close button does, taking it off the screen as a window manager minimises it,
+// and changing the screen's layout.
 #ifndef VIREO_TEST_XWIN_H
 #define VIREO_TEST_XWIN_H
 
@@ -37,5 +38,12 @@ bool request_close(const std::string& id);
 
 // Destroys the window from this, another, X client, as a hostile or broken program could.
 bool destroy_window(const std::string& id);
+
+// The two ways a window system takes a window off the screen, done from this, another, X client:
+// unmapped, as a window manager that unmaps iconifies it (xdotool windowunmap), or marked hidden
+// and left mapped, as a compositing one minimises it (_NET_WM_STATE_HIDDEN).
+enum class off_screen { unmapped, marked_hidden };
+bool take_off_screen(const std::string& id, off_screen how);
+bool put_back_on_screen(const std::string& id, off_screen how);
 
 #endif

@@ -45,6 +45,14 @@ bool openxr_api_load_instance(openxr_api& api, XrInstance instance)
     return ok;
 }
 
+void openxr_api_forget_instance(openxr_api& api)
+{
+#define OPENXR_FORGET(name) api.name.f = nullptr;
+    OPENXR_INSTANCE_FUNCTIONS(OPENXR_FORGET)
+    OPENXR_EXTENSION_FUNCTIONS(OPENXR_FORGET)
+#undef OPENXR_FORGET
+}
+
 void openxr_api_unload(openxr_api& api)
 {
     if (api.library) {

@@ -107,6 +107,10 @@ bool openxr_api_load(openxr_api& api, const char* path);
 // the runtime does not offer stay null.
 bool openxr_api_load_instance(openxr_api& api, XrInstance instance);
 
+// Clears the instance's entry points once it is destroyed: they may lead into a runtime library
+// the loader has unloaded with it.
+void openxr_api_forget_instance(openxr_api& api);
+
 // Closes the loader library and clears the table.
 void openxr_api_unload(openxr_api& api);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "openxr_files.h"
+#include "openxr_session.h"
 #include "panel.h"
 #include "printable.h"
 
@@ -62,7 +63,7 @@ static bool list_extensions(const openxr_hmd& d, std::vector<XrExtensionProperti
     };
     const XrExtensionProperties blank = xr_struct<XrExtensionProperties>(XR_TYPE_EXTENSION_PROPERTIES);
     xr_listed listed = xr_enumerate(call, most_extensions, blank, props, n, r);
-    if (listed == xr_listed::too_many)
+    if (listed == xr_listed::too_many && !d.trying)
         xr_say_too_many(n, "extensions", most_extensions, "the headset is not used");
     else if (listed == xr_listed::failed && d.verbose)
         fprintf(stderr, "OpenXR: no runtime answers (result %d); is one installed and active?\n", (int)r);
@@ -83,8 +84,7 @@ static bool make_instance(openxr_hmd& d)
     if (!list_extensions(d, props))
         return false;
     if (!has_extension(props, opengl_extension)) {
-        fprintf(stderr, "OpenXR: the runtime offers no OpenGL sessions (%s); the headset is not used\n",
-                opengl_extension);
+        tell(d, "the runtime offers no OpenGL sessions (%s); the headset is not used", opengl_extension);
         return false;
     }
     d.converts_time = has_extension(props, time_extension);
@@ -104,12 +104,11 @@ static bool make_instance(openxr_hmd& d)
         return false;
     }
     if (!openxr_api_load_instance(d.api, d.instance)) {
-        fprintf(stderr, "OpenXR: the runtime lacks core functions; the headset is not used\n");
+        tell(d, "the runtime lacks core functions; the headset is not used");
         return false;
     }
     if (!d.api.GetOpenGLGraphicsRequirementsKHR) {
-        fprintf(stderr, "OpenXR: the runtime offers %s without its functions; the headset is not used\n",
-                opengl_extension);
+        tell(d, "the runtime offers %s without its functions; the headset is not used", opengl_extension);
         return false;
     }
     d.converts_time = d.converts_time && d.api.ConvertTimespecTimeToTimeKHR && d.api.ConvertTimeToTimespecTimeKHR;
@@ -139,7 +138,8 @@ static bool view_configurations(const openxr_hmd& d, std::vector<XrViewConfigura
     };
     if (xr_enumerate(call, most_view_configurations, XR_VIEW_CONFIGURATION_TYPE_MAX_ENUM, types, n, r) ==
         xr_listed::too_many) {
-        xr_say_too_many(n, "view configurations", most_view_configurations, "the headset is not used");
+        if (!d.trying)
+            xr_say_too_many(n, "view configurations", most_view_configurations, "the headset is not used");
         return false;
     }
     return true;
@@ -154,7 +154,7 @@ static bool read_views(openxr_hmd& d)
     uint32_t n = 0;
     if (std::find(types.begin(), types.end(), stereo) == types.end() ||
         XR_FAILED(d.api.EnumerateViewConfigurationViews(d.instance, d.system, stereo, 0, &n, nullptr)) || n != 2) {
-        fprintf(stderr, "OpenXR: the headset has no stereo view configuration; it is not used\n");
+        tell(d, "the headset has no stereo view configuration; it is not used");
         return false;
     }
     for (XrViewConfigurationView& v : d.views)
@@ -164,8 +164,8 @@ static bool read_views(openxr_hmd& d)
     for (const XrViewConfigurationView& v : d.views)
         if (v.recommendedImageRectWidth == 0 || v.recommendedImageRectHeight == 0 ||
             v.recommendedImageRectWidth > 16384 || v.recommendedImageRectHeight > 16384) {
-            fprintf(stderr, "OpenXR: the headset recommends eye images of %ux%u; it is not used\n",
-                    v.recommendedImageRectWidth, v.recommendedImageRectHeight);
+            tell(d, "the headset recommends eye images of %ux%u; it is not used", v.recommendedImageRectWidth,
+                 v.recommendedImageRectHeight);
             return false;
         }
     return true;
@@ -183,7 +183,8 @@ static bool choose_blend(openxr_hmd& d)
                                                     capacity, count, items);
     };
     if (xr_enumerate(call, most_blend_modes, XR_ENVIRONMENT_BLEND_MODE_MAX_ENUM, modes, n, r) == xr_listed::too_many) {
-        xr_say_too_many(n, "environment blend modes", most_blend_modes, "the headset is not used");
+        if (!d.trying)
+            xr_say_too_many(n, "environment blend modes", most_blend_modes, "the headset is not used");
         return false;
     }
     if (!modes.empty())
@@ -199,24 +200,33 @@ ovrSizei openxr_recommended_size(const openxr_hmd& d) { return d.eye_image; }
 // A largest size the runtime gives: 0 means none, and none is taken beyond what an eye image can be.
 static int most(uint32_t given, int so_far) { return given > 0 && given < (uint32_t)so_far ? (int)given : so_far; }
 
-// The eye image size (openxr_recommended_size), with a line when it is less than recommended. The
-// views' recommendations are checked already (read_views).
+// The larger of the two views' recommended sizes, which both eye images get. The views'
+// recommendations are checked already (read_views).
+static ovrSizei recommended_size(const XrViewConfigurationView (&views)[2])
+{
+    ovrSizei recommended = {0, 0};
+    for (const XrViewConfigurationView& v : views) {
+        recommended.w = (int)v.recommendedImageRectWidth > recommended.w ? (int)v.recommendedImageRectWidth : recommended.w;
+        recommended.h = (int)v.recommendedImageRectHeight > recommended.h ? (int)v.recommendedImageRectHeight : recommended.h;
+    }
+    return recommended;
+}
+
+// The eye image size (openxr_recommended_size), with a line when it is less than recommended.
 static ovrSizei eye_image_size(const openxr_hmd& d, const XrSystemProperties& sys)
 {
-    ovrSizei recommended = {0, 0}, largest = {max_texture_side, max_texture_side};
+    ovrSizei recommended = recommended_size(d.views), largest = {max_texture_side, max_texture_side};
     largest.w = most(sys.graphicsProperties.maxSwapchainImageWidth, largest.w);
     largest.h = most(sys.graphicsProperties.maxSwapchainImageHeight, largest.h);
     for (const XrViewConfigurationView& v : d.views) {
-        recommended.w = (int)v.recommendedImageRectWidth > recommended.w ? (int)v.recommendedImageRectWidth : recommended.w;
-        recommended.h = (int)v.recommendedImageRectHeight > recommended.h ? (int)v.recommendedImageRectHeight : recommended.h;
         largest.w = most(v.maxImageRectWidth, largest.w);
         largest.h = most(v.maxImageRectHeight, largest.h);
     }
     ovrSizei size = fit_side_by_side(fit_within(recommended, largest), max_target_side);
     if (size.w != recommended.w || size.h != recommended.h)
-        fprintf(stderr, "OpenXR: the headset recommends eye images of %dx%d, more than its largest (%dx%d) or two "
-                        "side by side in %dx%d allow; using %dx%d\n",
-                recommended.w, recommended.h, largest.w, largest.h, max_target_side, max_target_side, size.w, size.h);
+        tell(d, "the headset recommends eye images of %dx%d, more than its largest (%dx%d) or two side by side in "
+                "%dx%d allow; using %dx%d",
+             recommended.w, recommended.h, largest.w, largest.h, max_target_side, max_target_side, size.w, size.h);
     return size;
 }
 
@@ -258,15 +268,20 @@ static void describe(const openxr_hmd& d, const XrSystemProperties& sys, ovrHmdD
     desc.DisplayId = -1;
 }
 
+// The system's name, printable: it reaches the console, where control characters in it are shown,
+// not sent. The runtime may not end it within its array.
+static std::string system_name(const XrSystemProperties& sys)
+{
+    std::string name(sys.systemName, strnlen(sys.systemName, sizeof sys.systemName));
+    return name.empty() ? "OpenXR headset" : printable(name.c_str(), hex_digits::upper);
+}
+
 static bool read_system(openxr_hmd& d, ovrHmdDesc& desc)
 {
     XrSystemProperties sys = xr_struct<XrSystemProperties>(XR_TYPE_SYSTEM_PROPERTIES);
     if (XR_FAILED(d.api.GetSystemProperties(d.instance, d.system, &sys)))
         return false;
-    // The name reaches the console: control characters in it are shown, not sent. The runtime may
-    // not end it within its array.
-    std::string name(sys.systemName, strnlen(sys.systemName, sizeof sys.systemName));
-    d.product = name.empty() ? "OpenXR headset" : printable(name.c_str(), hex_digits::upper);
+    d.product = system_name(sys);
     snprintf(d.manufacturer, sizeof d.manufacturer, "OpenXR vendor 0x%04x", (unsigned)sys.vendorId);
     if (!read_views(d))
         return false;
@@ -303,4 +318,95 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
         return nullptr;
     }
     return d;
+}
+
+// What a try at a lost runtime found.
+enum class found { nothing, another, same };
+
+static bool same_size(ovrSizei a, ovrSizei b) { return a.w == b.w && a.h == b.h; }
+
+// The system found again against the one the program's images are made for: its stereo views
+// recommend the same size, which gives the same eye image. `another` gets its name, and how it
+// differs.
+static found same_system(openxr_hmd& d, std::string& another)
+{
+    XrSystemProperties sys = xr_struct<XrSystemProperties>(XR_TYPE_SYSTEM_PROPERTIES);
+    if (XR_FAILED(d.api.GetSystemProperties(d.instance, d.system, &sys)))
+        return found::nothing;
+    another = system_name(sys);
+    const XrViewConfigurationView before[2] = {d.views[0], d.views[1]};
+    char how[160];
+    if (!read_views(d)) {
+        snprintf(how, sizeof how, "no stereo views this program can use");
+    } else {
+        ovrSizei was = recommended_size(before), now = recommended_size(d.views), fit = eye_image_size(d, sys);
+        if (same_size(now, was) && same_size(fit, d.eye_image))
+            return found::same;
+        if (!same_size(now, was))
+            snprintf(how, sizeof how, "eye images of %dx%d recommended, not %dx%d", now.w, now.h, was.w, was.h);
+        else
+            snprintf(how, sizeof how, "eye images of %dx%d, not %dx%d", fit.w, fit.h, d.eye_image.w, d.eye_image.h);
+    }
+    for (int eye = 0; eye < 2; eye++)
+        d.views[eye] = before[eye];
+    another += std::string(", ") + how;
+    return found::another;
+}
+
+// The fields of view the new session locates against those the program's rendering was configured
+// with; where either cannot be located, the sizes alone decide.
+static found same_fov(openxr_hmd& d, std::string& another)
+{
+    XrView views[2];
+    XrTime t = runtime_now(d);
+    if (!d.fov_located || t <= 0 || !locate(d, t, views))
+        return d.session ? found::same : found::nothing;
+    const float most_apart = 1e-4f;  // radians
+    for (int eye = 0; eye < 2; eye++) {
+        const XrFovf &a = views[eye].fov, &b = d.located_fov[eye];
+        if (fabsf(a.angleLeft - b.angleLeft) > most_apart || fabsf(a.angleRight - b.angleRight) > most_apart ||
+            fabsf(a.angleUp - b.angleUp) > most_apart || fabsf(a.angleDown - b.angleDown) > most_apart) {
+            another += ", other fields of view";
+            return found::another;
+        }
+    }
+    return found::same;
+}
+
+static found find_again(openxr_hmd& d, std::string& another)
+{
+    if (!make_instance(d) || !find_system(d))
+        return found::nothing;
+    found f = same_system(d, another);
+    if (f != found::same)
+        return f;
+    if (!choose_blend(d) || !openxr_start_session(d, ""))
+        return found::nothing;
+    return same_fov(d, another);
+}
+
+void try_again(openxr_hmd& d, double now)
+{
+    if (now < d.next_try)
+        return;
+    d.next_try = now + openxr_try_interval;
+    // The session can only be made on the program's context, which is current during its frames.
+    if (!d.context || glXGetCurrentContext() != d.context)
+        return;
+    d.trying = true;
+    std::string another;
+    found f = find_again(d, another);
+    d.trying = false;
+    if (f == found::same) {
+        d.waiting = false;
+        fprintf(stderr, "OpenXR: the headset's runtime is back; the headset shows the room again\n");
+        return;
+    }
+    end_instance(d);
+    if (f == found::another) {
+        fprintf(stderr, "OpenXR: the runtime came back with another headset (%s); the program stays on its window\n",
+                another.c_str());
+        d.waiting = false;
+        d.over = true;
+    }
 }

@@ -46,7 +46,7 @@ struct openxr_hmd {
     const char* unusable = "";               // what a failure to make the session means, for its line
     XrSessionState state = XR_SESSION_STATE_UNKNOWN;
     bool running = false;                    // between xrBeginSession and xrEndSession
-    bool over = false;                       // the runtime ended or lost the session for good
+    bool over = false;                       // the runtime ended the session, or came back with another headset
     XrSpace local = XR_NULL_HANDLE;          // the runtime's local space, as it is
     XrSpace world = XR_NULL_HANDLE;          // the program's world: local space after recentring
     XrSpace next_world = XR_NULL_HANDLE;     // a recentred world, taken at the next frame's begin
@@ -73,6 +73,14 @@ struct openxr_hmd {
     XrView located_views[2] = {xr_struct<XrView>(XR_TYPE_VIEW), xr_struct<XrView>(XR_TYPE_VIEW)};
     bool views_sound = false;                // located_views holds the last sound views
     XrTime last_display = 0;
+
+    // A runtime that goes away (a service stopped or crashed) is waited for: its session and instance
+    // are ended, and a new instance, system and session are tried at most once a second.
+    bool waiting = false;                    // the runtime was lost and is not back yet
+    double next_try = 0;                     // on the runtime clock
+    bool trying = false;                     // a try is in progress: what it finds lacking is not said
+    bool fov_located = false;                // located_fov holds the fields of view configuration located
+    XrFovf located_fov[2] = {};
 
     // What the runtime gave that the device will not use, each said once for the HMD.
     bool said_flood = false;                 // more events in a frame than are handled
@@ -121,6 +129,7 @@ void openxr_set_ipd(openxr_hmd& d, float ipd);
 
 // Handles the runtime's events, then waits for and begins the runtime's frame and locates the eye
 // views at its predicted display time. Times are on the runtime clock, of which `now` is a reading.
+// While the runtime is lost it tries it again when a try is due, and the frame is only paced.
 ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now);
 
 // The pose the program combines with the eye's view offset: together they give the located view.
@@ -128,10 +137,11 @@ ovrPosef openxr_eye_pose(const openxr_hmd& d, int eye);
 
 // Copies each eye's viewport of the program's texture into that eye's swapchain image, submits them
 // as a projection layer with the poses the program rendered with and the fields of view `fov`, the
-// warning panel over them while `warning`; then mirrors both eye images into the program's window
-// and swaps it. Restores the OpenGL state it changes.
+// warning panel over them while `warning`; then, while the program's window is `mirrored` (not
+// hidden or minimised), mirrors both eye images into it and swaps it. Restores the OpenGL state it
+// changes.
 void openxr_end_frame(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
-                      bool warning);
+                      bool warning, bool mirrored);
 
 // Makes the head's current heading straight ahead and its current place the origin, from the next
 // frame on.

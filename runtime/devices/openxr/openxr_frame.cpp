@@ -89,6 +89,8 @@ static void take_recentred_world(openxr_hmd& d)
 
 ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now)
 {
+    if (d.waiting)
+        try_again(d, now);
     XrTime xr_now = runtime_now(d);
     if (d.session)
         poll_events(d);
@@ -101,11 +103,11 @@ ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now)
     d.frame = xr_struct<XrFrameState>(XR_TYPE_FRAME_STATE);
     XrFrameWaitInfo wait_info = xr_struct<XrFrameWaitInfo>(XR_TYPE_FRAME_WAIT_INFO);
     XrResult r = d.api.WaitFrame(d.session, &wait_info, &d.frame);
-    if (lost(d, r) || XR_FAILED(r))
+    if (lost_in_frame(d, r) || XR_FAILED(r))
         return timing(now, idle_period, now + idle_period);
     XrFrameBeginInfo begin_info = xr_struct<XrFrameBeginInfo>(XR_TYPE_FRAME_BEGIN_INFO);
     r = d.api.BeginFrame(d.session, &begin_info);
-    if (lost(d, r) || XR_FAILED(r))
+    if (lost_in_frame(d, r) || XR_FAILED(r))
         return timing(now, idle_period, now + idle_period);
     d.in_frame = true;
     if (!sound_times(d, xr_now)) {
@@ -175,7 +177,7 @@ static bool copy_eye(openxr_hmd& d, int eye, const ovrTexture& t)
     }
     detach(d);
     release(d, s);
-    return !d.over;
+    return d.session != XR_NULL_HANDLE;
 }
 
 // Each eye's image scaled into its half of the window, undistorted.
@@ -234,7 +236,7 @@ static void submit(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2
             layers[count++] = (const XrCompositionLayerBaseHeader*)&quad;
         }
     }
-    if (d.over)
+    if (!d.session)
         return;
     // The runtime waits only for the session's context, not for the copies made on the program's.
     glFinish();
@@ -243,11 +245,11 @@ static void submit(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2
     info.environmentBlendMode = d.blend;
     info.layerCount = count;
     info.layers = count ? layers : nullptr;
-    lost(d, d.api.EndFrame(d.session, &info));
+    lost_in_frame(d, d.api.EndFrame(d.session, &info));
 }
 
 void openxr_end_frame(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
-                      bool warning)
+                      bool warning, bool mirrored)
 {
     if (!d.fbo[0])
         return;
@@ -258,9 +260,10 @@ void openxr_end_frame(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture te
         d.in_frame = false;
         submit(d, pose, tex, fov, warning);
     }
-    if (tex)
+    if (tex && mirrored)
         mirror(d, tex);
     gl_state_restore(saved);
-    if (SDL_Window* win = SDL_GL_GetCurrentWindow())
+    SDL_Window* win = SDL_GL_GetCurrentWindow();
+    if (win && mirrored)
         SDL_GL_SwapWindow(win);
 }

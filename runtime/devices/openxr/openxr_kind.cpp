@@ -55,11 +55,12 @@ static ovrFrameTiming oxr_begin_frame(hmd_record& h, double now) { return openxr
 
 static ovrPosef oxr_eye_pose(hmd_record& h, int eye) { return openxr_eye_pose(device_of(h), eye); }
 
-// The program renders with the fields of view it configured rendering with.
-static void oxr_end_frame(hmd_record& h, const ovrPosef pose[2], const ovrTexture tex[2])
+// The program renders with the fields of view it configured rendering with. The headset gets its
+// frames whether or not anybody sees the window; only the mirror waits for that.
+static void oxr_end_frame(hmd_record& h, const ovrPosef pose[2], const ovrTexture tex[2], bool seen)
 {
     openxr_hmd& d = device_of(h);
-    openxr_end_frame(d, pose, tex, d.render_fov, h.hsw.shown);
+    openxr_end_frame(d, pose, tex, d.render_fov, h.hsw.shown, seen);
 }
 
 static void oxr_recenter(hmd_record& h) { openxr_recenter(device_of(h)); }

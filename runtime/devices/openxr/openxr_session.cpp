@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <math.h>
+#include <stdarg.h>
 #include <stdio.h>
 
+#include "clock.h"
 #include "head.h"
 #include "openxr_device.h"
 #include "openxr_session.h"
@@ -43,10 +45,33 @@ static void destroy_session(openxr_hmd& d)
     d.running = d.in_frame = false;
 }
 
-// The runtime has ended the session (the user closed the program from the headset's menu) or
-// lost it (the headset went away). The program cannot go on without its display, and only quits on
-// a quit request, so it gets one: it then ends as if its window had been closed. Later frames are
-// only mirrored.
+void tell(const openxr_hmd& d, const char* format, ...)
+{
+    if (d.trying)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    char text[1024];
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    fprintf(stderr, "OpenXR: %s\n", text);
+}
+
+void end_instance(openxr_hmd& d)
+{
+    destroy_session(d);
+    // A runtime found lacking core functions may lack this one too; the session's handles exist
+    // only once every core function was there.
+    if (d.instance && d.api.DestroyInstance)
+        d.api.DestroyInstance(d.instance);
+    d.instance = XR_NULL_HANDLE;
+    d.system = XR_NULL_SYSTEM_ID;
+    openxr_api_forget_instance(d.api);
+}
+
+// The runtime has ended the session (the user closed the program from the headset's menu). The
+// program only quits on a quit request, so it gets one: it then ends as if its window had been
+// closed. Later frames are only mirrored.
 static void session_over(openxr_hmd& d, const char* why)
 {
     if (d.over)
@@ -59,11 +84,53 @@ static void session_over(openxr_hmd& d, const char* why)
     SDL_PushEvent(&quit);
 }
 
+// The runtime went away (its service was stopped or crashed) or lost the headset. As OpenXR
+// advises, the session and the instance are ended and a new one is tried later (try_again); the
+// program goes on meanwhile, its window showing the room. Said once an outage: while waiting, only
+// a try makes calls, and a loss in one just ends it.
+static void runtime_lost(openxr_hmd& d, const char* why)
+{
+    if (d.over)
+        return;
+    if (!d.waiting)
+        fprintf(stderr, "OpenXR: lost the headset's runtime (%s); waiting for it, the window shows the room "
+                        "meanwhile\n",
+                why);
+    end_instance(d);
+    d.waiting = true;
+    d.located = false;
+    d.last_display = 0;
+    d.next_try = runtime_clock() + openxr_try_interval;
+}
+
+// The results that say the runtime is gone, named here: a lost runtime may not name them.
+static const char* loss_name(XrResult r)
+{
+    switch (r) {
+    case XR_ERROR_INSTANCE_LOST:
+        return "XR_ERROR_INSTANCE_LOST";
+    case XR_ERROR_SESSION_LOST:
+        return "XR_ERROR_SESSION_LOST";
+    case XR_ERROR_RUNTIME_FAILURE:
+        return "XR_ERROR_RUNTIME_FAILURE";
+    default:
+        return nullptr;
+    }
+}
+
 bool lost(openxr_hmd& d, XrResult r)
 {
     if (r != XR_ERROR_SESSION_LOST && r != XR_ERROR_INSTANCE_LOST)
         return false;
-    session_over(d, "the runtime lost the session");
+    runtime_lost(d, loss_name(r));
+    return true;
+}
+
+bool lost_in_frame(openxr_hmd& d, XrResult r)
+{
+    if (r != XR_ERROR_RUNTIME_FAILURE)
+        return lost(d, r);
+    runtime_lost(d, loss_name(r));
     return true;
 }
 
@@ -74,11 +141,7 @@ void openxr_close(openxr_hmd* d)
     // Framebuffers belong to their context; the program may have deleted it already.
     if (d->fbo[0] && d->fbo_context && glXGetCurrentContext() == d->fbo_context)
         glDeleteFramebuffers(2, d->fbo);
-    destroy_session(*d);
-    // A runtime found lacking core functions may lack this one too; the session's handles exist
-    // only once every core function was there.
-    if (d->instance && d->api.DestroyInstance)
-        d->api.DestroyInstance(d->instance);
+    end_instance(*d);
     openxr_api_unload(d->api);
     delete d;
 }
@@ -97,18 +160,15 @@ static bool context_new_enough(openxr_hmd& d)
     XrGraphicsRequirementsOpenGLKHR req = xr_struct<XrGraphicsRequirementsOpenGLKHR>(XR_TYPE_GRAPHICS_REQUIREMENTS_OPENGL_KHR);
     XrResult r = d.api.GetOpenGLGraphicsRequirementsKHR(d.instance, d.system, &req);
     if (XR_FAILED(r)) {
-        fprintf(stderr, "OpenXR: the runtime gives no OpenGL requirements (%s); %s\n",
-                result_name(d, r).text, d.unusable);
+        tell(d, "the runtime gives no OpenGL requirements (%s); %s", result_name(d, r).text, d.unusable);
         return false;
     }
     int need_major = (int)XR_VERSION_MAJOR(req.minApiVersionSupported);
     int need_minor = (int)XR_VERSION_MINOR(req.minApiVersionSupported);
     int have = context_version();
     if (have < need_major * 1000 + need_minor) {
-        fprintf(stderr,
-                "OpenXR: the runtime needs OpenGL %d.%d or newer, but the program's context is OpenGL %d.%d; "
-                "%s\n",
-                need_major, need_minor, have / 1000, have % 1000, d.unusable);
+        tell(d, "the runtime needs OpenGL %d.%d or newer, but the program's context is OpenGL %d.%d; %s", need_major,
+             need_minor, have / 1000, have % 1000, d.unusable);
         return false;
     }
     return true;
@@ -120,11 +180,11 @@ static bool make_session(openxr_hmd& d)
 {
     GLXContext program = glXGetCurrentContext();
     if (!glXGetCurrentDisplay() || !program) {
-        fprintf(stderr, "OpenXR: the program's OpenGL context is not a GLX context; %s\n", d.unusable);
+        tell(d, "the program's OpenGL context is not a GLX context; %s", d.unusable);
         return false;
     }
     if (!openxr_context_make(d.own)) {
-        fprintf(stderr, "OpenXR: no OpenGL context sharing the program's could be made; %s\n", d.unusable);
+        tell(d, "no OpenGL context sharing the program's could be made; %s", d.unusable);
         return false;
     }
     XrGraphicsBindingOpenGLXlibKHR binding = xr_struct<XrGraphicsBindingOpenGLXlibKHR>(XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR);
@@ -138,7 +198,7 @@ static bool make_session(openxr_hmd& d)
     info.systemId = d.system;
     XrResult r = d.api.CreateSession(d.instance, &info, &d.session);
     if (XR_FAILED(r)) {
-        fprintf(stderr, "OpenXR: the runtime refused a session (%s); %s\n", result_name(d, r).text, d.unusable);
+        tell(d, "the runtime refused a session (%s); %s", result_name(d, r).text, d.unusable);
         d.session = XR_NULL_HANDLE;
         openxr_context_free(d.own);
         return false;
@@ -157,8 +217,7 @@ static bool make_space(openxr_hmd& d, XrReferenceSpaceType type, const XrPosef& 
     info.poseInReferenceSpace = pose;
     XrResult r = d.api.CreateReferenceSpace(d.session, &info, &out);
     if (XR_FAILED(r)) {
-        fprintf(stderr, "OpenXR: the runtime made no reference space (%s); %s\n",
-                result_name(d, r).text, unusable);
+        tell(d, "the runtime made no reference space (%s); %s", result_name(d, r).text, unusable);
         out = XR_NULL_HANDLE;
         return false;
     }
@@ -179,7 +238,7 @@ XrTime runtime_now(const openxr_hmd& d)
     timespec ts;
     XrTime t = 0;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    if (!d.converts_time || XR_FAILED(d.api.ConvertTimespecTimeToTimeKHR(d.instance, &ts, &t)))
+    if (!d.instance || !d.converts_time || XR_FAILED(d.api.ConvertTimespecTimeToTimeKHR(d.instance, &ts, &t)))
         return 0;
     return t;
 }
@@ -195,7 +254,7 @@ bool locate(openxr_hmd& d, XrTime t, XrView views[2])
     for (int eye = 0; eye < 2; eye++)
         views[eye] = xr_struct<XrView>(XR_TYPE_VIEW);
     XrResult r = d.api.LocateViews(d.session, &info, &state, 2, &n, views);
-    if (lost(d, r) || XR_FAILED(r) || n != 2)
+    if (lost_in_frame(d, r) || XR_FAILED(r) || n != 2)
         return false;
     const XrViewStateFlags needed = XR_VIEW_STATE_ORIENTATION_VALID_BIT | XR_VIEW_STATE_POSITION_VALID_BIT;
     return (state.viewStateFlags & needed) == needed;
@@ -261,9 +320,13 @@ static void locate_once(openxr_hmd& d, ovrHmdDesc& desc)
     XrView views[2];
     XrTime t = runtime_now(d);
     if (t > 0 && locate(d, t, views)) {
-        if (sound_fovs(d, views))
-            for (int eye = 0; eye < 2; eye++)
+        if (sound_fovs(d, views)) {
+            for (int eye = 0; eye < 2; eye++) {
                 desc.DefaultEyeFov[eye] = desc.MaxEyeFov[eye] = fov_tangents(views[eye].fov);
+                d.located_fov[eye] = views[eye].fov;
+            }
+            d.fov_located = true;
+        }
         if (!sound_poses(d, views))
             return;
         XrVector3f a = views[0].pose.position, b = views[1].pose.position;
@@ -309,6 +372,11 @@ bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc)
     }
     if (d.over)
         return false;
+    // The session the runtime comes back with is made on the context rendering is configured on.
+    if (d.waiting) {
+        d.context = glXGetCurrentContext();
+        return true;
+    }
     // A session draws on the context it was made on.
     if (d.session && d.context != glXGetCurrentContext())
         destroy_session(d);
@@ -348,7 +416,7 @@ static void state_changed(openxr_hmd& d, const XrEventDataSessionStateChanged& e
         session_over(d, "the runtime ended the session");
         break;
     case XR_SESSION_STATE_LOSS_PENDING:
-        session_over(d, "the runtime lost the headset");
+        runtime_lost(d, "XR_SESSION_STATE_LOSS_PENDING");
         break;
     default:
         break;
@@ -371,12 +439,15 @@ void poll_events(openxr_hmd& d)
             d.said_flood = true;
             break;
         }
-        if (d.api.PollEvent(d.instance, &e) != XR_SUCCESS)
+        XrResult r = d.api.PollEvent(d.instance, &e);
+        if (r != XR_SUCCESS) {
+            lost(d, r);
             break;
+        }
         if (e.type == XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED)
             state_changed(d, *(const XrEventDataSessionStateChanged*)&e);
         else if (e.type == XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING)
-            session_over(d, "the runtime is going away");
+            runtime_lost(d, "XrEventDataInstanceLossPending");
         e = xr_struct<XrEventDataBuffer>(XR_TYPE_EVENT_DATA_BUFFER);
     }
 }

@@ -17,12 +17,35 @@ struct result_text {
 // its array without ending it, and its controls are escaped.
 result_text result_name(const openxr_hmd& d, XrResult r);
 
-// True when r says the session or the instance is gone; the session is then over, and the
-// program asked to quit.
+// A line of the device on standard error, "OpenXR: " and the text; none while a lost runtime is
+// tried again, when a failure only means that it is not back yet.
+void tell(const openxr_hmd& d, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// How long a lost runtime is left before it is tried again, in seconds.
+static const double openxr_try_interval = 1.0;
+
+// True when r says the session or the instance is gone (XR_ERROR_SESSION_LOST,
+// XR_ERROR_INSTANCE_LOST): the session and the instance are then ended, said once, and the runtime
+// waited for (try_again).
 bool lost(openxr_hmd& d, XrResult r);
 
+// As lost, for the calls of the frame loop, which worked every frame: there XR_ERROR_RUNTIME_FAILURE
+// means the runtime is gone too. (Where it makes something, the runtime's refusal has its own line
+// and fallback.)
+bool lost_in_frame(openxr_hmd& d, XrResult r);
+
+// Ends the session and the instance; the loader stays.
+void end_instance(openxr_hmd& d);
+
+// While the runtime is lost, and a second after the last try: a new instance, its head-mounted
+// system and the session on the program's context. Back when the system is the headset the
+// program's images were made for (the same recommended eye image size, and fields of view, where
+// they can be located); another headset is said once and not tried again; anything else is
+// tried again later, quietly.
+void try_again(openxr_hmd& d, double now);
+
 // Handles the runtime's events: the session begun when ready, ended when stopping, over when the
-// runtime ends or loses it.
+// runtime ends it, and the runtime waited for when it loses it.
 void poll_events(openxr_hmd& d);
 
 // The runtime's time now; 0 when it cannot convert the monotonic clock's.

@@ -93,7 +93,7 @@ bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s, const char
     info.faceCount = info.arraySize = info.mipCount = 1;
     XrResult r = d.api.CreateSwapchain(d.session, &info, &s.handle);
     if (lost(d, r) || XR_FAILED(r)) {
-        if (!d.over)
+        if (d.session)
             fprintf(stderr, "OpenXR: the runtime made no %dx%d swapchain (%s); %s\n", w, h, result_name(d, r).text,
                     purpose);
         s.handle = XR_NULL_HANDLE;
@@ -113,12 +113,12 @@ unsigned int acquire(openxr_hmd& d, openxr_swapchain& s)
     uint32_t index = 0;
     XrSwapchainImageAcquireInfo acquire_info = xr_struct<XrSwapchainImageAcquireInfo>(XR_TYPE_SWAPCHAIN_IMAGE_ACQUIRE_INFO);
     XrResult r = d.api.AcquireSwapchainImage(s.handle, &acquire_info, &index);
-    if (lost(d, r) || XR_FAILED(r) || index >= s.images.size())
+    if (lost_in_frame(d, r) || XR_FAILED(r) || index >= s.images.size())
         return 0;
     XrSwapchainImageWaitInfo wait_info = xr_struct<XrSwapchainImageWaitInfo>(XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO);
     wait_info.timeout = XR_INFINITE_DURATION;
     r = d.api.WaitSwapchainImage(s.handle, &wait_info);
-    if (lost(d, r))
+    if (lost_in_frame(d, r))
         return 0;
     return s.images[index];
 }
@@ -126,7 +126,7 @@ unsigned int acquire(openxr_hmd& d, openxr_swapchain& s)
 void release(openxr_hmd& d, openxr_swapchain& s)
 {
     XrSwapchainImageReleaseInfo info = xr_struct<XrSwapchainImageReleaseInfo>(XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO);
-    lost(d, d.api.ReleaseSwapchainImage(s.handle, &info));
+    lost_in_frame(d, d.api.ReleaseSwapchainImage(s.handle, &info));
 }
 
 // Uploads the panel (top row first, as SDL keeps it) bottom-up, as OpenGL images are, with the

@@ -9,7 +9,7 @@
 //   STANDIN_XR_HEAD="yaw pitch x y z"  a still head (degrees, metres); unset: a slow scripted motion
 //   STANDIN_XR_GL_MIN="M.m"   the oldest OpenGL a session accepts (default 3.3)
 //   STANDIN_XR_VARIANT=WORD   no-hmd, no-opengl, refuse-session, hidden (never visible),
-//                             lose-session or exit-session (after STANDIN_XR_FRAMES frames, default 20),
+//                             exit-session (after STANDIN_XR_FRAMES frames, default 20),
 //                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance),
 //                             control-name (the system's name holds a newline and an escape sequence),
 //                             huge-views (eye images of 16384x2048 recommended, swapchains up to 16384x16384),
@@ -26,9 +26,23 @@
 //                             +-3 rad), nan-position (every second location of the views, and every
 //                             location of a space, at NaN),
 //                             hang-wait-frame (xrWaitFrame never returns after STANDIN_XR_FRAMES frames),
-//                             hang-wait-frame-masked (the same, with every signal blocked on its thread)
+//                             hang-wait-frame-masked (the same, with every signal blocked on its thread),
+//                             gone-then-hang (after STANDIN_XR_FRAMES frames the runtime is gone, and
+//                             the next xrCreateInstance never returns)
 //   STANDIN_XR_RESULT_TEXT=TEXT  what xrResultToString gives for every result, cut to the array's
 //                             size and not ended within it when longer (a hostile runtime's text)
+//   STANDIN_XR_CONTROL=FILE   the runtime's fate, as a test writes it into FILE while the program
+//                             runs; its first word counts, and it is read at every xrCreateInstance,
+//                             xrPollEvent and xrWaitFrame. "gone": the runtime went away, as a service
+//                             that stopped: the instance there is lost (its calls and its session's
+//                             give XR_ERROR_INSTANCE_LOST) and no new one is made; "other": it is back
+//                             with another headset (eye images of 480x520); anything else: it is
+//                             there as usual. Taken once, when FILE changes to them: "session-lost"
+//                             (the session's calls give XR_ERROR_SESSION_LOST), "loss-pending"
+//                             (XR_SESSION_STATE_LOSS_PENDING, its calls working on),
+//                             "runtime-failure" (the session's frame calls give
+//                             XR_ERROR_RUNTIME_FAILURE). Words after the first make a new change of
+//                             the same one.
 //
 // The loader always hands out its own xrDestroyInstance; to show an application a runtime without
 // one, the stand-in can itself be loaded as the loader: it exports xrGetInstanceProcAddr too.
@@ -87,6 +101,7 @@ struct XrNegotiateRuntimeRequest {
 struct XrInstance_T {
     XrTime start = 0;
     bool asked_gl_requirements = false;
+    bool lost = false;  // the runtime went away under it
 };
 struct XrSpace_T {
     int number;
@@ -113,7 +128,8 @@ struct XrSession_T {
     GLXContextID context_id = 0;
     XrSessionState state = XR_SESSION_STATE_IDLE;
     bool running = false;
-    bool lost = false;
+    XrResult failure = XR_SUCCESS;        // every call's once the session is lost
+    XrResult frame_failure = XR_SUCCESS;  // the frame calls' once the runtime fails
     bool ended_by_runtime = false;  // exit-session: the runtime asked the session to stop
     int frames_ended = 0;
     int frames_waited = 0;
@@ -182,6 +198,60 @@ static XrTime now_ns()
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (XrTime)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+// --- The runtime's fate (STANDIN_XR_CONTROL) ------------------------------------------------------
+
+static void change_state(XrSessionState s);
+
+static std::string control_text;  // FILE's content when last read
+static bool hangs_when_made;      // gone-then-hang: gone, and the next instance hangs
+
+static std::string control_word()
+{
+    size_t start = control_text.find_first_not_of(" \t\n");
+    if (start == std::string::npos)
+        return "";
+    return control_text.substr(start, control_text.find_first_of(" \t\n", start) - start);
+}
+
+static bool runtime_gone() { return control_word() == "gone" || hangs_when_made; }
+static bool other_headset() { return control_word() == "other"; }
+
+// Reads FILE, and takes what a change brings.
+static void follow_control()
+{
+    const char* path = getenv("STANDIN_XR_CONTROL");
+    FILE* f = path && *path ? fopen(path, "r") : nullptr;
+    if (!f)
+        return;
+    char buf[256];
+    size_t n = fread(buf, 1, sizeof buf, f);
+    fclose(f);
+    std::string text(buf, n);
+    if (text == control_text)
+        return;
+    control_text = text;
+    std::string word = control_word();
+    log_line("control %s", word.c_str());
+    if (word == "gone" && the_instance)
+        the_instance->lost = true;
+    if (!the_session)
+        return;
+    if (word == "session-lost") {
+        the_session->failure = XR_ERROR_SESSION_LOST;
+    } else if (word == "loss-pending") {
+        // Its calls still work: the application is to act on the state alone.
+        change_state(XR_SESSION_STATE_LOSS_PENDING);
+    } else if (word == "runtime-failure") {
+        the_session->frame_failure = XR_ERROR_RUNTIME_FAILURE;
+    }
+}
+
+// XR_ERROR_INSTANCE_LOST for a call with the instance the runtime lost, else success.
+static XrResult gone_instance(XrInstance instance)
+{
+    return instance && instance == the_instance && instance->lost ? XR_ERROR_INSTANCE_LOST : XR_SUCCESS;
 }
 
 // Fills a two-call-idiom array: the count always, the items when there is room.
@@ -323,6 +393,16 @@ static XrResult create_instance(const XrInstanceCreateInfo* info, XrInstance* ou
 {
     if (!info || !out || info->type != XR_TYPE_INSTANCE_CREATE_INFO)
         return XR_ERROR_VALIDATION_FAILURE;
+    follow_control();
+    if (hangs_when_made) {
+        log_line("instance hangs");
+        for (;;)
+            pause();
+    }
+    if (runtime_gone()) {
+        log_line("instance refused: the runtime is gone");
+        return XR_ERROR_RUNTIME_UNAVAILABLE;
+    }
     if (the_instance)
         return XR_ERROR_LIMIT_REACHED;
     for (uint32_t i = 0; i < info->enabledExtensionCount; i++)
@@ -335,15 +415,17 @@ static XrResult create_instance(const XrInstanceCreateInfo* info, XrInstance* ou
     return XR_SUCCESS;
 }
 
-static XrResult destroy_session(XrSession session);
+static void free_session(XrSession_T* session);
 
 // What is left of the instance goes with it, as in a real runtime.
 static XrResult destroy_instance(XrInstance instance)
 {
     if (instance != the_instance || !instance)
         return XR_ERROR_HANDLE_INVALID;
-    if (the_session)
-        destroy_session(the_session);
+    if (the_session) {
+        log_line("session left to the instance");
+        free_session(the_session);
+    }
     delete the_instance;
     the_instance = nullptr;
     events.clear();
@@ -362,6 +444,8 @@ static XrResult get_instance_properties(XrInstance instance, XrInstancePropertie
 
 static XrResult get_system(XrInstance instance, const XrSystemGetInfo* info, XrSystemId* id)
 {
+    if (XrResult r = gone_instance(instance))
+        return r;
     if (instance != the_instance || !info || !id)
         return XR_ERROR_HANDLE_INVALID;
     if (info->formFactor != XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY || variant() == "no-hmd")
@@ -372,12 +456,16 @@ static XrResult get_system(XrInstance instance, const XrSystemGetInfo* info, XrS
 
 static XrResult get_system_properties(XrInstance instance, XrSystemId id, XrSystemProperties* p)
 {
+    if (XrResult r = gone_instance(instance))
+        return r;
     if (instance != the_instance || id != the_system || !p)
         return XR_ERROR_HANDLE_INVALID;
     p->systemId = id;
     p->vendorId = 0x1209;
     snprintf(p->systemName, sizeof p->systemName, "%s",
-             variant() == "control-name" ? "Stand-in\n\x1b[2JHeadset" : "Stand-in Headset");
+             variant() == "control-name" ? "Stand-in\n\x1b[2JHeadset"
+             : other_headset()           ? "Other Stand-in Headset"
+                                         : "Stand-in Headset");
     uint32_t largest = variant() == "huge-views" ? huge_side : variant() == "small-swapchains" ? 200 : 4096;
     p->graphicsProperties = {largest, largest, 16};
     p->trackingProperties = {XR_TRUE, XR_TRUE};
@@ -413,6 +501,8 @@ static XrResult enumerate_view_configuration_views(XrInstance instance, XrSystem
     if (type != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
     XrViewConfigurationView v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, eye_width, 2048, eye_height, 2048, 1, 4};
+    if (other_headset())
+        v.recommendedImageRectWidth = 480, v.recommendedImageRectHeight = 520;
     if (variant() == "huge-views")
         v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, huge_side, huge_side, huge_side / 8, huge_side, 1, 4};
     if (variant() == "small-views")
@@ -445,6 +535,8 @@ static XrResult get_gl_requirements(XrInstance instance, XrSystemId id, XrGraphi
 
 static XrResult timespec_to_time(XrInstance instance, const struct timespec* ts, XrTime* t)
 {
+    if (XrResult r = gone_instance(instance))
+        return r;
     if (instance != the_instance || !ts || !t)
         return XR_ERROR_HANDLE_INVALID;
     *t = (XrTime)ts->tv_sec * 1000000000 + ts->tv_nsec;
@@ -558,6 +650,8 @@ static void on_session_context(const XrSession_T* s, const char* call, F work)
 
 static XrResult create_session(XrInstance instance, const XrSessionCreateInfo* info, XrSession* out)
 {
+    if (XrResult r = gone_instance(instance))
+        return r;
     if (instance != the_instance || !info || !out || info->systemId != the_system)
         return XR_ERROR_HANDLE_INVALID;
     if (!instance->asked_gl_requirements)
@@ -610,10 +704,9 @@ static void write_ppm(const char* name, const std::vector<unsigned char>& rgb, u
     fclose(f);
 }
 
-static XrResult destroy_session(XrSession session)
+// Frees the session, with what the application left of it.
+static void free_session(XrSession_T* session)
 {
-    if (!session || session != the_session)
-        return XR_ERROR_HANDLE_INVALID;
     for (int eye = 0; eye < 2; eye++)
         if (session->have_eyes[eye])
             write_ppm(eye == 0 ? "eye0.ppm" : "eye1.ppm", session->eyes[eye], session->eye_w[eye], session->eye_h[eye]);
@@ -628,11 +721,21 @@ static XrResult destroy_session(XrSession session)
         e = e->session == session ? events.erase(e) : e + 1;
     delete session;
     the_session = nullptr;
+}
+
+static XrResult destroy_session(XrSession session)
+{
+    if (!session || session != the_session)
+        return XR_ERROR_HANDLE_INVALID;
+    free_session(session);
     return XR_SUCCESS;
 }
 
 static XrResult poll_event(XrInstance instance, XrEventDataBuffer* buffer)
 {
+    follow_control();
+    if (XrResult r = gone_instance(instance))
+        return r;
     if (instance != the_instance || !buffer)
         return XR_ERROR_HANDLE_INVALID;
     if (events.empty() && the_session && !the_session->running && variant() == "ready-flood") {
@@ -659,7 +762,17 @@ static XrResult usable(XrSession session)
 {
     if (!session || session != the_session)
         return XR_ERROR_HANDLE_INVALID;
-    return session->lost ? XR_ERROR_SESSION_LOST : XR_SUCCESS;
+    if (XrResult r = gone_instance(the_instance))
+        return r;
+    return session->failure;
+}
+
+// A frame call's: a usable session, and a runtime that has not failed.
+static XrResult frame_usable(XrSession session)
+{
+    if (XrResult r = usable(session))
+        return r;
+    return session->frame_failure;
 }
 
 static XrResult begin_session(XrSession session, const XrSessionBeginInfo* info)
@@ -712,9 +825,9 @@ static void maybe_end_session(XrSession_T* s)
 {
     if (s->frames_ended != frames_before_end())
         return;
-    if (variant() == "lose-session") {
-        s->lost = true;
-        change_state(XR_SESSION_STATE_LOSS_PENDING);
+    if (variant() == "gone-then-hang") {
+        hangs_when_made = true;
+        the_instance->lost = true;
     } else if (variant() == "exit-session") {
         s->ended_by_runtime = true;
         change_state(XR_SESSION_STATE_VISIBLE);
@@ -798,7 +911,7 @@ static XrResult locate_space(XrSpace space, XrSpace base, XrTime t, XrSpaceLocat
 static XrResult locate_views(XrSession session, const XrViewLocateInfo* info, XrViewState* state, uint32_t capacity,
                              uint32_t* count, XrView* views)
 {
-    if (XrResult r = usable(session))
+    if (XrResult r = frame_usable(session))
         return r;
     if (!info || !state || !count)
         return XR_ERROR_VALIDATION_FAILURE;
@@ -884,6 +997,7 @@ static XrResult destroy_swapchain(XrSwapchain swapchain)
 {
     if (!the_session || !swapchain || !take_out(the_session->swapchains, swapchain))
         return XR_ERROR_HANDLE_INVALID;
+    log_line("swapchain %d destroyed", swapchain->number);
     delete_images(the_session, swapchain, "xrDestroySwapchain");
     return XR_SUCCESS;
 }
@@ -919,6 +1033,8 @@ static XrResult acquire_image(XrSwapchain s, const XrSwapchainImageAcquireInfo*,
 {
     if (!s || !index)
         return XR_ERROR_HANDLE_INVALID;
+    if (XrResult r = frame_usable(the_session))
+        return r;
     if (s->held >= s->images.size())
         return call_order_invalid("all images acquired");
     *index = s->next;
@@ -932,6 +1048,8 @@ static XrResult wait_image(XrSwapchain s, const XrSwapchainImageWaitInfo* info)
 {
     if (!s || !info)
         return XR_ERROR_HANDLE_INVALID;
+    if (XrResult r = frame_usable(the_session))
+        return r;
     if (s->waited >= 0)
         return call_order_invalid("an image waited for and not released");
     if (s->acquired.empty())
@@ -945,6 +1063,8 @@ static XrResult release_image(XrSwapchain s, const XrSwapchainImageReleaseInfo*)
 {
     if (!s)
         return XR_ERROR_HANDLE_INVALID;
+    if (XrResult r = frame_usable(the_session))
+        return r;
     if (s->waited < 0)
         return call_order_invalid("no image waited for");
     s->released = s->waited;
@@ -983,7 +1103,8 @@ static void sleep_until(XrTime t)
 
 static XrResult wait_frame(XrSession session, const XrFrameWaitInfo*, XrFrameState* state)
 {
-    if (XrResult r = usable(session))
+    follow_control();
+    if (XrResult r = frame_usable(session))
         return r;
     if (!state)
         return XR_ERROR_VALIDATION_FAILURE;
@@ -1022,7 +1143,7 @@ static XrResult wait_frame(XrSession session, const XrFrameWaitInfo*, XrFrameSta
 
 static XrResult begin_frame(XrSession session, const XrFrameBeginInfo*)
 {
-    if (XrResult r = usable(session))
+    if (XrResult r = frame_usable(session))
         return r;
     return session->running ? XR_SUCCESS : XR_ERROR_SESSION_NOT_RUNNING;
 }
@@ -1064,7 +1185,7 @@ static void take_quad(XrSession_T* session, const XrCompositionLayerQuad* q, std
 
 static XrResult end_frame(XrSession session, const XrFrameEndInfo* info)
 {
-    if (XrResult r = usable(session))
+    if (XrResult r = frame_usable(session))
         return r;
     if (!info)
         return XR_ERROR_VALIDATION_FAILURE;
