@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "hsw.h"
 #include "support/app_run.h"
@@ -59,8 +60,16 @@ struct compositor {
     // here) libdecor would print two lines of its own on weston, which draws no decorations.
     child_setup client() const
     {
-        return vireo_setup({"DISPLAY", std::string("WAYLAND_DISPLAY=") + socket_name, "XDG_RUNTIME_DIR=" + runtime_dir,
-                            "SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=0"});
+        std::vector<std::string> env = {"DISPLAY", std::string("WAYLAND_DISPLAY=") + socket_name,
+                                        "XDG_RUNTIME_DIR=" + runtime_dir, "SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=0"};
+        // In the sanitizer build: SDL 2.26 keeps past SDL_Quit what its Wayland event handlers
+        // allocate while SDL_Init connects (773 bytes in two blocks). Without SDL's symbols
+        // LeakSanitizer's stacks of them end in SDL itself, as those of the program's own SDL
+        // allocations do, so no suppression could tell the two apart: on Wayland the program runs
+        // without the leak check, which its runs on X11 keep.
+        if (const char* asan = getenv("ASAN_OPTIONS"))
+            env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+        return vireo_setup(env);
     }
 };
 
