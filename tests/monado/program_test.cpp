@@ -1,10 +1,15 @@
-// The built program on a real OpenXR runtime, Monado's simulated headset, driven by real key
-// presses and read from Monado's own window: the headset named, frames submitted, the room in both
-// eyes with the warning until a key, the room turning with the head and recentred by `r`, and each
-// way of ending (Escape, closing the window, SIGTERM) with status 0, no X error and every OpenXR
-// handle destroyed, with the core validation layer silent throughout.
+// The built program on a real OpenXR runtime, Monado's simulated headset, in both of Monado's forms:
+// in-process, and as users run it, monado-service in a process of its own that the test starts and
+// stops. Driven by real key presses and read from Monado's own window: the headset named, frames
+// submitted, the room in both eyes with the warning until a key, the room turning with the head and
+// recentred by `r`, and each way of ending (Escape, closing the window, SIGTERM) with status 0, no X
+// error and every OpenXR handle destroyed, with the core validation layer silent throughout. And
+// the service killed and started again twice under the running program, which waits for it and
+// shows the room on it again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -19,15 +24,94 @@
 
 namespace {
 
+// The two ways Monado runs.
+struct form {
+    const char* name;
+    const char* manifest;
+    const char* service;  // monado-service, for the service form; null in-process
+};
+
+const form in_process = {"InProcess", VIREO_MONADO_MANIFEST, nullptr};
+#ifdef VIREO_MONADO_SERVICE
+const form as_service = {"Service", VIREO_MONADO_SERVICE_MANIFEST, VIREO_MONADO_SERVICE};
+#endif
+
+// monado-service on a folder of its own (its socket, and the program's XDG_RUNTIME_DIR): it ends at
+// the end of its standard input, a pipe the test holds, and with the test process whatever ends
+// that (it would hang once the test's display went); a killed one leaves its socket behind.
+struct monado_service {
+    std::string dir;
+    child c;
+    int input = -1;  // the write end of its standard input
+};
+
+std::string socket_of(const monado_service& s) { return s.dir + "/monado_comp_ipc"; }
+
+// Starts the service, `env` added to its environment (the simulated headset's settings are read
+// where it runs), and waits up to 30 s for its socket; false when it does not come or the service
+// ends first.
+bool service_start(monado_service& s, const char* path, const std::vector<std::string>& env)
+{
+    if (s.dir.empty())
+        s.dir = make_temp_dir();
+    unlink(socket_of(s).c_str());
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return false;
+    child_setup setup;
+    setup.argv = {path};
+    setup.env = {"XDG_RUNTIME_DIR=" + s.dir, "VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json",
+                 "XRT_COMPOSITOR_FORCE_XCB=1", "XRT_LOG=warn", "SIMULATED_ROTATE"};
+    setup.env.insert(setup.env.end(), env.begin(), env.end());
+    setup.stdin_fd = pipe_fds[0];
+    setup.ends_with_test = true;
+    bool started = child_start(s.c, setup);
+    close(pipe_fds[0]);
+    s.input = pipe_fds[1];
+    for (double waited = 0; started && waited < 30; waited += 0.05) {
+        if (access(socket_of(s).c_str(), F_OK) == 0)
+            return true;
+        if (!child_running(s.c))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Kills the service as a crash would, and waits for its end (up to 10 s).
+void service_kill(monado_service& s)
+{
+    child_signal(s.c, SIGKILL);
+    child_wait(s.c, 10);
+    if (s.input >= 0)
+        close(s.input);
+    s.input = -1;
+}
+
+// Ends the service as its user does, the end of its input, and waits up to 10 s, after which
+// child_wait kills its whole process group; then nothing of it is left.
+void service_stop(monado_service& s)
+{
+    if (s.input >= 0)
+        close(s.input);
+    s.input = -1;
+    if (s.c.pid > 0)
+        child_wait(s.c, 10);
+    child_release(s.c);
+}
+
 struct monado_run {
     std::string dir;  // the validation layer's messages
+    monado_service service;
     child c;
     std::string program_window, monado_window;
     ~monado_run()
     {
         child_release(c);
-        if (!dir.empty())
-            remove_tree(dir);
+        service_stop(service);
+        for (const std::string& d : {dir, service.dir})
+            if (!d.empty())
+                remove_tree(d);
     }
 };
 
@@ -55,13 +139,14 @@ bool wait_frames(monado_run& r, int n, int after = 0, double timeout_s = 60)
 
 int frames(const monado_run& r) { return calls(child_stderr(r.c), "xrEndFrame"); }
 
-// Starts the program on Monado and waits for its first frames and both windows; the program's
-// mirror window, which covers Monado's at the screen's corner (no window manager), is moved aside.
-void start(monado_run& r, const std::vector<std::string>& env)
+// Starts Monado's service when the form has one, then the program on Monado, and waits for its
+// first frames and both windows; the program's mirror window, which covers Monado's at the screen's
+// corner (no window manager), is moved aside.
+void start(monado_run& r, const form& f, const std::vector<std::string>& env)
 {
     r.dir = make_temp_dir();
     std::vector<std::string> all = {
-        "XR_RUNTIME_JSON=" VIREO_MONADO_MANIFEST,
+        std::string("XR_RUNTIME_JSON=") + f.manifest,
         "VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json",
         "XRT_COMPOSITOR_FORCE_XCB=1",
         "OXR_DEBUG_ENTRYPOINTS=1",
@@ -75,6 +160,10 @@ void start(monado_run& r, const std::vector<std::string>& env)
         "SIMULATED_ROTATE",
     };
     all.insert(all.end(), env.begin(), env.end());
+    if (f.service) {
+        ASSERT_TRUE(service_start(r.service, f.service, env)) << child_stderr(r.service.c);
+        all.push_back("XDG_RUNTIME_DIR=" + r.service.dir);
+    }
     ASSERT_TRUE(child_start(r.c, vireo_setup(all)));
     ASSERT_TRUE(wait_frames(r, 10)) << child_stderr(r.c);
     r.program_window = find_window("^Vireo$", 30);
@@ -87,9 +176,33 @@ void start(monado_run& r, const std::vector<std::string>& env)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
-// The program ended with status 0 and said nothing of an X error, and every OpenXR handle it made
-// was destroyed again.
-void expect_clean_end(monado_run& r)
+// Every frame waits for Monado's frame, begins and ends in turn; only a session the runtime lost may
+// end in the middle of a frame.
+void expect_frames_in_order(const std::string& err)
+{
+    std::vector<std::string> sessions;
+    for (const std::string& line : split_lines(err)) {
+        if (line == "xrCreateSession")
+            sessions.emplace_back();
+        else if (!sessions.empty())
+            sessions.back() += line == "xrWaitFrame" ? "w" : line == "xrBeginFrame" ? "b" : line == "xrEndFrame" ? "e" : "";
+    }
+    for (size_t n = 0; n < sessions.size(); n++) {
+        const std::string& order = sessions[n];
+        EXPECT_GE(order.size(), 30u) << "session " << n;
+        size_t whole = n + 1 < sessions.size() ? order.size() - order.size() % 3 : order.size();
+        for (size_t i = 0; i < whole; i++)
+            if (order[i] != "wbe"[i % 3]) {
+                ADD_FAILURE() << "session " << n << ": frame calls out of order at call " << i << ": "
+                              << order.substr(i > 6 ? i - 6 : 0, 12);
+                break;
+            }
+    }
+}
+
+// The program ended with status 0 and said nothing of an X error, and every OpenXR handle it made,
+// over `instances` instances and their sessions, was destroyed again.
+void expect_clean_end(monado_run& r, int instances = 1)
 {
     ASSERT_TRUE(child_wait(r.c, 60)) << "still running";
     std::string err = child_stderr(r.c);
@@ -98,25 +211,21 @@ void expect_clean_end(monado_run& r)
     EXPECT_NE(child_stdout(r.c).find("initialized HMD: OpenXR vendor 0x002a - Monado: Simulated HMD\n"),
               std::string::npos)
         << child_stdout(r.c);
-    const char* const made[][2] = {{"xrCreateInstance", "xrDestroyInstance"},
-                                   {"xrCreateSession", "xrDestroySession"},
-                                   {"xrCreateReferenceSpace", "xrDestroySpace"},
+    // Monado lists a call that fails too, as a try at an absent service's xrCreateInstance does.
+    EXPECT_EQ((int)occurrences(err, "LOG in xrCreateInstance: Instance created"), instances);
+    EXPECT_EQ(calls(err, "xrDestroyInstance"), instances);
+    EXPECT_EQ(calls(err, "xrCreateSession"), instances);
+    EXPECT_EQ(calls(err, "xrDestroySession"), instances);
+    const char* const made[][2] = {{"xrCreateReferenceSpace", "xrDestroySpace"},
                                    {"xrCreateSwapchain", "xrDestroySwapchain"}};
     for (const auto& m : made) {
         EXPECT_GE(calls(err, m[0]), 1) << m[0];
         EXPECT_EQ(calls(err, m[0]), calls(err, m[1])) << m[1];
     }
-    EXPECT_EQ(calls(err, "xrCreateSwapchain"), 3) << "two eyes and the warning";
-    // Every frame waits for Monado's frame, begins and ends in turn.
-    std::string order;
-    for (const std::string& line : split_lines(err))
-        order += line == "xrWaitFrame" ? "w" : line == "xrBeginFrame" ? "b" : line == "xrEndFrame" ? "e" : "";
-    EXPECT_GE(order.size(), 30u);
-    for (size_t i = 0; i < order.size(); i++)
-        if (order[i] != "wbe"[i % 3]) {
-            ADD_FAILURE() << "frame calls out of order at call " << i << ": " << order.substr(i > 6 ? i - 6 : 0, 12);
-            break;
-        }
+    if (instances == 1) {
+        EXPECT_EQ(calls(err, "xrCreateSwapchain"), 3) << "two eyes and the warning";
+    }
+    expect_frames_in_order(err);
     EXPECT_EQ(read_file(r.dir + "/validation.txt"), "");
 }
 
@@ -194,10 +303,12 @@ double red_cube_column(const image& shot, int eye)
     return best_x;
 }
 
-TEST(Monado, ProgramShowsTheRoomWithTheWarningUntilAKeyThenEndsOnEscape)
+class Monado : public testing::TestWithParam<form> {};
+
+TEST_P(Monado, ProgramShowsTheRoomWithTheWarningUntilAKeyThenEndsOnEscape)
 {
     monado_run r;
-    start(r, {});
+    start(r, GetParam(), {});
     if (HasFatalFailure())
         return;
     image shown = screenshot(r.monado_window);
@@ -219,10 +330,10 @@ TEST(Monado, ProgramShowsTheRoomWithTheWarningUntilAKeyThenEndsOnEscape)
 // eyes, about 3 pixels a degree near the middle of Monado's window. `r` makes the heading straight
 // ahead again, and the cube moves back left. (How far it gets between two shots depends on how fast
 // the frames come, so only the directions and a least distance are checked.)
-TEST(Monado, RoomTurnsWithTheHeadAndRecentresOnRThenEndsWhenTheWindowCloses)
+TEST_P(Monado, RoomTurnsWithTheHeadAndRecentresOnRThenEndsWhenTheWindowCloses)
 {
     monado_run r;
-    start(r, {"SIMULATED_ROTATE=1"});
+    start(r, GetParam(), {"SIMULATED_ROTATE=1"});
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(focus_and_press({"space", "r"}));
@@ -253,14 +364,75 @@ TEST(Monado, RoomTurnsWithTheHeadAndRecentresOnRThenEndsWhenTheWindowCloses)
     }
 }
 
-TEST(Monado, ProgramEndsCleanlyOnSigterm)
+TEST_P(Monado, ProgramEndsCleanlyOnSigterm)
 {
     monado_run r;
-    start(r, {});
+    start(r, GetParam(), {});
     if (HasFatalFailure())
         return;
     child_signal(r.c, SIGTERM);
     expect_clean_end(r);
 }
+
+#ifdef VIREO_MONADO_SERVICE
+INSTANTIATE_TEST_SUITE_P(Forms, Monado, testing::Values(in_process, as_service),
+                         [](const testing::TestParamInfo<form>& p) { return std::string(p.param.name); });
+
+const char lost_line[] = "OpenXR: lost the headset's runtime (XR_ERROR_INSTANCE_LOST); waiting for it, the window "
+                         "shows the room meanwhile\n";
+const char back_line[] = "OpenXR: the headset's runtime is back; the headset shows the room again\n";
+
+// The program's own lines on standard error, among Monado's.
+std::string program_lines(const std::string& err)
+{
+    std::string out;
+    for (const std::string& line : split_lines(err))
+        if (line.rfind("OpenXR: ", 0) == 0 || line.rfind("vireo: ", 0) == 0)
+            out += line + "\n";
+    return out;
+}
+
+// The service crashes, as a kill shows it, and is started again, twice: each time the program says
+// it lost the runtime and waits, trying again (Monado's client says each failed try), then says it
+// is back and shows the room in the new service's window; every instance it made is destroyed.
+TEST(MonadoService, KilledAndStartedAgainTwiceUnderTheRunningProgram)
+{
+    monado_run r;
+    start(r, as_service, {});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(focus_and_press({"space"}));
+    for (int round = 1; round <= 2; round++) {
+        SCOPED_TRACE(round == 1 ? "first restart" : "second restart");
+        service_kill(r.service);
+        ASSERT_TRUE(child_wait_output(r.c, lost_line, 20, true, round)) << program_lines(child_stderr(r.c));
+        const std::string tried = "Failed to connect to monado service process";
+        size_t tries = occurrences(child_stderr(r.c), tried);
+        ASSERT_TRUE(child_wait_output(r.c, tried, 20, true, tries + 2)) << "no tries while the service is away";
+        ASSERT_TRUE(child_running(r.c));
+        ASSERT_TRUE(service_start(r.service, as_service.service, {})) << child_stderr(r.service.c);
+        auto back = std::chrono::steady_clock::now();
+        ASSERT_TRUE(child_wait_output(r.c, back_line, 30, true, round)) << program_lines(child_stderr(r.c));
+        printf("round %d: back %.2f s after the service's socket appeared\n", round,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count());
+        ASSERT_TRUE(wait_frames(r, 10, frames(r)));
+        r.monado_window = find_window("^Monado$", 30);
+        ASSERT_FALSE(r.monado_window.empty());
+        // What covered Monado's new window shows until Monado presents again.
+        ASSERT_TRUE(wait_frames(r, 5, frames(r)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        image shown = screenshot(r.monado_window);
+        expect_room_in_both_eyes(shown, false, "on the service started again");
+        if (HasFailure())
+            write_ppm(shown, VIREO_TEST_BIN "/monado_service_again.ppm");
+    }
+    ASSERT_TRUE(focus_and_press({"Escape"}));
+    expect_clean_end(r, 3);
+    EXPECT_EQ(program_lines(child_stderr(r.c)), std::string(lost_line) + back_line + lost_line + back_line);
+}
+#else
+INSTANTIATE_TEST_SUITE_P(Forms, Monado, testing::Values(in_process),
+                         [](const testing::TestParamInfo<form>& p) { return std::string(p.param.name); });
+#endif
 
 }  // namespace

@@ -26,25 +26,10 @@ std::string lost_line(const std::string& why)
 
 const char back_line[] = "OpenXR: the headset's runtime is back; the headset shows the room again\n";
 
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        n++;
-    return n;
-}
-
 // Waits until the program has written `line` n times on standard error.
-bool wait_for_line(standin_run& r, const std::string& line, size_t n, double timeout_s = 20)
+bool wait_for_line(standin_run& r, const std::string& line, size_t n)
 {
-    for (double waited = 0; waited < timeout_s; waited += 0.05) {
-        if (occurrences(child_stderr(r.c), line) >= n)
-            return true;
-        if (!child_running(r.c))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return child_wait_output(r.c, line, 20, true, n);
 }
 
 size_t lines_matching(const standin_log& log, const std::string& pattern)

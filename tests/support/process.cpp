@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -57,17 +58,21 @@ std::vector<std::string> child_environment(const std::vector<std::string>& chang
 }
 
 // Between fork and exec only async-signal-safe calls: the test process may run other threads.
-[[noreturn]] static void exec_child(const char* cwd, int out, int err, const std::vector<int>& closed,
-                                    char* const* argv, char* const* envp)
+[[noreturn]] static void exec_child(const char* cwd, int in, int out, int err, const std::vector<int>& closed,
+                                    pid_t ends_with, char* const* argv, char* const* envp)
 {
     setpgid(0, 0);
+    // The test may have ended before the setting was made.
+    if (ends_with > 0 && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != ends_with))
+        _exit(125);
     if (cwd && chdir(cwd) != 0)
         _exit(126);
     dup2(out, 1);
     dup2(err, 2);
-    int devnull = open("/dev/null", O_RDONLY);
-    if (devnull >= 0)
-        dup2(devnull, 0);
+    if (in < 0)
+        in = open("/dev/null", O_RDONLY);
+    if (in >= 0)
+        dup2(in, 0);
     for (int fd : closed)
         close(fd);
     struct sigaction dfl;
@@ -99,11 +104,13 @@ bool child_start(child& c, const child_setup& setup)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
+    pid_t test = setup.ends_with_test ? getpid() : 0;
     if (out >= 0 && err >= 0)
         c.pid = fork();
     if (c.pid == 0)
-        exec_child(setup.cwd.empty() ? nullptr : setup.cwd.c_str(), setup.stdout_fd >= 0 ? setup.stdout_fd : out,
-                   err, setup.closed_fds, argv.data(), envp.data());
+        exec_child(setup.cwd.empty() ? nullptr : setup.cwd.c_str(), setup.stdin_fd,
+                   setup.stdout_fd >= 0 ? setup.stdout_fd : out, err, setup.closed_fds, test, argv.data(),
+                   envp.data());
     if (c.pid > 0)
         setpgid(c.pid, c.pid);  // also here, so that the group exists before any kill of it
     if (out >= 0)
@@ -152,19 +159,17 @@ bool child_wait(child& c, double timeout_s)
     return true;
 }
 
-bool child_wait_output(child& c, const std::string& text, double timeout_s, bool from_stderr)
+bool child_wait_output(child& c, const std::string& text, double timeout_s, bool from_stderr, size_t times)
 {
     double end = now_s() + timeout_s;
     for (;;) {
-        std::string seen = from_stderr ? child_stderr(c) : child_stdout(c);
-        if (seen.find(text) != std::string::npos)
+        if (occurrences(from_stderr ? child_stderr(c) : child_stdout(c), text) >= times)
             return true;
         if (reap(c, WNOHANG) || now_s() > end)
             break;
         sleep_ms(5);
     }
-    std::string seen = from_stderr ? child_stderr(c) : child_stdout(c);
-    return seen.find(text) != std::string::npos;
+    return occurrences(from_stderr ? child_stderr(c) : child_stdout(c), text) >= times;
 }
 
 void child_signal(child& c, int sig)
@@ -349,4 +354,14 @@ std::vector<std::string> split_lines(const std::string& text)
         start = nl + 1;
     }
     return lines;
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    if (part.empty())
+        return 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        n++;
+    return n;
 }

@@ -16,8 +16,12 @@ struct child_setup {
     // so that a setting in the developer's shell cannot change what a test sees.
     std::vector<std::string> env;
     std::string cwd;                // folder to run in; empty: the test's own
+    int stdin_fd = -1;              // the child's standard input instead of /dev/null
     int stdout_fd = -1;             // the child's standard output instead of the capture file
     std::vector<int> closed_fds;    // of 0, 1 and 2: closed when the program starts
+    // Killed when the test process ends, however it ends (a crash, a timeout's kill): for a child
+    // that would outlive the test's display and run on, as a runtime service does.
+    bool ends_with_test = false;
 };
 
 // Released when it goes out of scope, so a test that stops at a failed assertion leaves no program
@@ -50,10 +54,11 @@ bool child_running(child& c);
 // started too), sets timed_out and gives false.
 bool child_wait(child& c, double timeout_s);
 
-// Waits until the child's standard output (or error) contains text; false on timeout or when the
-// child ends first without writing it. A program's standard output into a file is fully
+// Waits until the child's standard output (or error) contains text, `times` times; false on timeout
+// or when the child ends first without writing it. A program's standard output into a file is fully
 // buffered: its lines show only once it ends or its buffer fills.
-bool child_wait_output(child& c, const std::string& text, double timeout_s, bool from_stderr = false);
+bool child_wait_output(child& c, const std::string& text, double timeout_s, bool from_stderr = false,
+                       size_t times = 1);
 
 // Sends a signal to the child (not its group) if it still runs.
 void child_signal(child& c, int sig);
@@ -101,5 +106,8 @@ std::string without_cut_figures(const std::string& text);
 
 // Splits text into lines without their newlines (a last line without one is kept).
 std::vector<std::string> split_lines(const std::string& text);
+
+// How often `part` is in `text`, not overlapping.
+size_t occurrences(const std::string& text, const std::string& part);
 
 #endif
