@@ -2,10 +2,16 @@
 // first call and kept, so that a slot is only ever written by its own thread.
 #include "outside_call.h"
 
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdint.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <initializer_list>
 
 namespace {
 
@@ -78,4 +84,80 @@ const char* outside_call_now(double* seconds)
     if (seconds)
         *seconds = longest ? (double)(now_ns() - earliest) * 1e-9 : 0;
     return longest;
+}
+
+// --- The thread that takes the termination signals --------------------------------------------
+
+namespace {
+
+struct signal_taker {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    int libraries = 0;  // loaded, or being loaded
+    bool running = false;
+    pthread_t thread;
+    int wake = -1;  // an eventfd: written when the thread is to end
+};
+
+signal_taker taker;
+
+void* take_signals(void*)
+{
+    sigset_t taken;
+    sigemptyset(&taken);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM})
+        sigaddset(&taken, sig);
+    pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+    uint64_t ended;
+    while (read(taker.wake, &ended, sizeof ended) < 0 && errno == EINTR) {
+    }
+    return nullptr;
+}
+
+// Made with every signal blocked, so that none reaches it before it unblocks its own.
+void start_taker()
+{
+    taker.wake = eventfd(0, EFD_CLOEXEC);
+    if (taker.wake < 0)
+        return;
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    taker.running = pthread_create(&taker.thread, nullptr, take_signals, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!taker.running) {
+        close(taker.wake);
+        taker.wake = -1;
+    }
+}
+
+void stop_taker()
+{
+    if (taker.running) {
+        uint64_t one = 1;
+        ssize_t written = write(taker.wake, &one, sizeof one);
+        (void)written;
+        pthread_join(taker.thread, nullptr);
+        taker.running = false;
+    }
+    if (taker.wake >= 0)
+        close(taker.wake);
+    taker.wake = -1;
+}
+
+}  // namespace
+
+void outside_library_loading()
+{
+    pthread_mutex_lock(&taker.lock);
+    if (taker.libraries++ == 0)
+        start_taker();
+    pthread_mutex_unlock(&taker.lock);
+}
+
+void outside_library_unloaded()
+{
+    pthread_mutex_lock(&taker.lock);
+    if (taker.libraries > 0 && --taker.libraries == 0)
+        stop_taker();
+    pthread_mutex_unlock(&taker.lock);
 }

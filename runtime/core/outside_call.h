@@ -26,6 +26,16 @@ const char* outside_call_now(double* seconds);
 // does (the asynchronous frame end's, made anew each time rendering is configured).
 void outside_call_thread_ends();
 
+// Called before a library that is not the runtime's own is loaded, and after it is unloaded (or
+// failed to load). While any is loaded, a thread of the runtime's own waits with every signal
+// blocked but the termination signals (SIGINT, SIGTERM, SIGHUP) and the alarm the program's guard
+// sets after the first of them: the kernel gives a signal sent to the process to a thread that does
+// not block it, so a library that blocks them on the thread it hangs in, as all other threads
+// already do (Mesa's, for one), cannot keep them from the program's handlers, which run here. The
+// program itself starts no thread. Process-wide, as signals are the process's.
+void outside_library_loading();
+void outside_library_unloaded();
+
 // A library's function, called through the table that holds it like the function itself, with
 // every call marked by its name.
 template <typename F>

@@ -2,8 +2,9 @@
 // manager closes it, SIGINT or SIGTERM, which SDL turns into a quit request (a second one too), or
 // SIGHUP from a closed terminal, which the program hands to the same path; with either frame end, the
 // asynchronous one's thread then still drawing into the window the program destroys. A runtime that
-// hangs in a call cannot hold it against termination signals: a second one, or the first after a few
-// seconds, ends it at once with status 6 and a line naming the call.
+// hangs in a call cannot hold it against termination signals, also when it blocks them there: a
+// second one, or the first after a few seconds, ends it at once with status 6 and a line naming the
+// call.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -97,6 +98,15 @@ const hung_case hung_runtimes[] = {
      "STANDIN_XR_LOG", "instance hangs", "xrCreateInstance"},
     {"OpenHMD",
      {"VIREO_DEVICES=openhmd", "VIREO_OPENHMD_LIBRARY=" OPENHMD_STANDIN, "VIREO_STANDIN_OPENHMD_VARIANT=hung-update"},
+     "VIREO_STANDIN_OPENHMD_LOG", "ctx_update hangs", "ohmd_ctx_update"},
+    // Every signal blocked on the program's thread, where every other thread blocks them already:
+    // the runtime's own thread takes them.
+    {"OpenXRMaskingSignals",
+     {"XR_RUNTIME_JSON=" VIREO_TEST_BIN "/openxr/standin_runtime.json", "STANDIN_XR_VARIANT=hang-wait-frame-masked"},
+     "STANDIN_XR_LOG", "wait hangs", "xrWaitFrame"},
+    {"OpenHMDMaskingSignals",
+     {"VIREO_DEVICES=openhmd", "VIREO_OPENHMD_LIBRARY=" OPENHMD_STANDIN,
+      "VIREO_STANDIN_OPENHMD_VARIANT=hung-update-masked"},
      "VIREO_STANDIN_OPENHMD_LOG", "ctx_update hangs", "ohmd_ctx_update"},
 };
 

@@ -2,8 +2,9 @@
 // its runtime, tex.bmp, the manual page, the changelog, the desktop entry and its icons in their
 // places and nothing else; the installed copy, started from an empty folder, finds its runtime and
 // its bitmap from its own folder and runs as the build's does, while a tex.bmp in the current
-// folder still comes first.
+// folder still comes first; so does a copy in the root folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime_file.h"
 #include "support/app_run.h"
 #include "support/process.h"
 
@@ -122,6 +124,38 @@ TEST_F(Installed, ATexBmpInTheCurrentFolderComesFirst)
     EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(r.err, std::string(device_error) + "Error loading bitmap.\n");
     remove_tree(folder);
+}
+
+// A program in the root folder of a file system of its own: a mount namespace whose root holds the
+// installed program and its runtime beside it, the bitmap in /share/vireo (../share/vireo from /),
+// and the system's folders bound in. Its folder is / and ".." of it is / again.
+TEST_F(Installed, RunsFromTheRootFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the root folder is made with a mount namespace and chroot";
+    const std::string root = make_temp_dir(), data = root + folder_from("/", VIREO_DATA_FROM_PROGRAM);
+    ASSERT_TRUE(copy_file(prefix + "/" VIREO_INSTALLED_PROGRAM, root + "/vireo"));
+    ASSERT_TRUE(copy_file(prefix + "/" VIREO_INSTALLED_RUNTIME, root + "/libvireo_runtime.so"));
+    ASSERT_TRUE(std::filesystem::create_directories(data));
+    ASSERT_TRUE(copy_file(prefix + "/" VIREO_INSTALLED_BITMAP, data + "/tex.bmp"));
+    std::string binds;
+    for (const char* system : {"usr", "etc", "dev", "proc", "sys"}) {
+        ASSERT_TRUE(std::filesystem::create_directory(root + "/" + system));
+        binds += std::string("mount --rbind /") + system + " " + root + "/" + system + " && ";
+    }
+    for (const char* merged : {"bin", "lib", "lib64"})
+        std::filesystem::create_directory_symlink(std::string("usr/") + merged, root + "/" + merged);
+    child_setup setup = vireo_setup();
+    setup.argv = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                  binds + "exec /usr/sbin/chroot " + root + " /vireo"};
+    run_result r = run_to_escape(setup);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_normal_start(r);
+    // The binds end with the namespace; a folder still holding the system's files is not removed.
+    bool unbound = std::filesystem::is_empty(root + "/usr") && std::filesystem::is_empty(root + "/etc");
+    ASSERT_TRUE(unbound) << root << " still has the system's folders bound in";
+    remove_tree(root);
 }
 
 }  // namespace

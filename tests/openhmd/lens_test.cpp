@@ -128,6 +128,13 @@ const bad_case bad_cases[] = {
      openhmd_bad_distortion},
     {"nearly a half-turn field of view", with(null_hmd, [](openhmd_figures& f) { f.eye_fov = 3.0f; }),
      openhmd_bad_fov},
+    // Its scale stays within a quarter and four times the centre's (1 up to 1.28, then down to 0.62),
+    // but the radius it gives turns back at 0.97 lens units, before the corners at 1.48.
+    {"polynomial folding back with its scale in bounds", with(null_hmd, [](openhmd_figures& f) {
+         const float abcd[4] = {1.1f, -2.95f, 1.7f, 1};
+         memcpy(f.distortion, abcd, sizeof abcd);
+     }),
+     openhmd_bad_distortion},
 };
 
 // Every degenerate figure is named as replaced, and what is left is a lens the renderer can use:

@@ -9,6 +9,9 @@
 //   huge-panel   a panel of 16384 by 16384 pixels
 // or a driver that hangs:
 //   hung-update  ohmd_ctx_update busy for good from its 30th call on (the program runs a little first)
+//   hung-update-masked  the same, with every signal blocked on the thread that calls it
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -103,7 +106,13 @@ EXPORT const char* ohmd_ctx_get_error(ohmd_context* ctx) { return ctx ? ctx->err
 EXPORT void ohmd_ctx_update(ohmd_context* ctx)
 {
     log_call("ctx_update");
-    if (variant("hung-update") && ctx && ++ctx->updates >= 30) {
+    bool masked = variant("hung-update-masked");
+    if ((variant("hung-update") || masked) && ctx && ++ctx->updates >= 30) {
+        if (masked) {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        }
         log_call("ctx_update hangs");
         for (volatile unsigned long spin = 0;; spin++) {
         }

@@ -4,7 +4,8 @@
 // goes away is waited for: outage_test.cpp); hostile files for the loader, and a runtime's hostile
 // text.
 // Each ends with status 0 after a clear line, on the virtual HMD where no session could be made on
-// the program's context. Eye images recommended too large to draw side by side are scaled down.
+// the program's context. Eye images recommended larger than the runtime's largest, or too large to
+// draw side by side, are scaled down.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -59,6 +60,22 @@ const failure_case cases[] = {
      "OpenXR: the runtime refused a session \\(XR_ERROR\\\\x1B\\]0;PWNED\\\\x07\\\\xC2\\\\x9B2J\\\\x9Bx{41}\\); "
      "the headset is not used\nError could not create device\\.\\.\n",
      false},
+    // jsoncpp, as the loader reads it, takes trailing commas and ignores what follows the root.
+    {"a manifest with trailing commas and text after it",
+     {"XR_RUNTIME_JSON=" VIREO_TEST_BIN "/openxr/standin_runtime_loose.json"}, standin_line, "", false},
+    // A runtime's largest image below the size it recommends: the largest is kept to.
+    {"a view's largest image below the recommended size", {"STANDIN_XR_VARIANT=small-views"},
+     "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\ncreated render target: 600x330 (texture size: "
+     "1024x512)\n",
+     "OpenXR: the headset recommends eye images of 400x440, more than its largest \\(300x330\\) or two side by side "
+     "in 8192x8192 allow; using 300x330\n",
+     false},
+    {"swapchain images smaller than recommended", {"STANDIN_XR_VARIANT=small-swapchains"},
+     "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\ncreated render target: 362x200 (texture size: "
+     "512x256)\n",
+     "OpenXR: the headset recommends eye images of 400x440, more than its largest \\(200x200\\) or two side by side "
+     "in 8192x8192 allow; using 181x200\n",
+     false},
     {"eye images too large to draw side by side", {"STANDIN_XR_VARIANT=huge-views"},
      "initialized HMD: OpenXR vendor 0x1209 - Stand-in Headset\ncreated render target: 8192x512 (texture size: "
      "8192x512)\n",
@@ -88,7 +105,8 @@ TEST(OpenXRFailures, ClearLineOrFallbackAndStatusZero)
 
 // Files the OpenXR loader would be given are checked before it runs: a manifest that is a device
 // or a FIFO (the loader would read /dev/zero until the memory ran out, and wait on the FIFO for
-// good) or too large, a loader or a runtime library cut short (SIGBUS once mapped) or a FIFO. Each
+// good) or too large, a loader or a runtime library cut short (SIGBUS once mapped) or a FIFO, also
+// one named with a NUL in its name. Each
 // is refused at once with one line, and the program runs on the virtual HMD.
 TEST(OpenXRFailures, HostileFilesAreRefusedBeforeTheLoaderRuns)
 {
@@ -104,6 +122,7 @@ TEST(OpenXRFailures, HostileFilesAreRefusedBeforeTheLoaderRuns)
     };
     manifest("big.json", standin, std::string(1 << 20, ' '));
     const std::string cut_json = manifest("cut.json", cut), fifo_json = manifest("fifo.json", "./fifo");
+    const std::string nul_json = manifest("nul.json", "./fifo\\u0000.so");
     const struct {
         const char* name;
         std::vector<std::string> env;
@@ -118,6 +137,9 @@ TEST(OpenXRFailures, HostileFilesAreRefusedBeforeTheLoaderRuns)
              ") is cut short: a segment reaches byte N of a file of N bytes"},
         {"runtime library a FIFO", {"XR_RUNTIME_JSON=" + fifo_json},
          "the runtime library " + dir + "/./fifo (of the manifest " + fifo_json + ") is not a regular file"},
+        // The loader would open the name up to the NUL: the line shows all of it, and why.
+        {"runtime library named with a NUL", {"XR_RUNTIME_JSON=" + nul_json},
+         "the runtime library " + dir + "/./fifo\\x00.so (of the manifest " + nul_json + ") is not a regular file"},
         {"loader cut short", {"VIREO_OPENXR_LOADER=" + cut},
          "the OpenXR loader " + cut + " is cut short: a segment reaches byte N of a file of N bytes"},
         {"loader a FIFO", {"VIREO_OPENXR_LOADER=" + fifo}, "the OpenXR loader " + fifo + " is not a regular file"},

@@ -55,39 +55,113 @@ bool make_folders(const std::string& base, const std::string& below)
     return true;
 }
 
-TEST(OpenXRFiles, ReadsTheLibraryPathAsTheLoaderDoes)
+const std::string standin = VIREO_TEST_BIN "/openxr/libstandin_openxr.so";
+
+// The text with "@LIB@" standing for the stand-in runtime's path, and "@ESCAPED@" for the same
+// path written with JSON's escapes for its slashes.
+std::string with_standin(std::string text)
 {
-    struct read_case {
-        const char* name;
-        std::string text;
-        bool readable;
-        const char* library;
-    } cases[] = {
-        {"plain", R"({"file_format_version": "1.0.0", "runtime": {"library_path": "./libx.so"}})", true, "./libx.so"},
-        {"comments", "// the runtime\n{\"runtime\": /* here */ {\"library_path\": \"/a/b.so\"} // end\n}", true,
-         "/a/b.so"},
-        {"escapes", R"({"runtime": {"library_path": "\/tmp\u002flib\u00e9\ud83d\ude42.so"}})", true,
-         "/tmp/lib\xc3\xa9\xf0\x9f\x99\x82.so"},
-        {"byte order mark", "\xef\xbb\xbf{\"runtime\": {\"library_path\": \"l.so\"}}", true, "l.so"},
-        {"the last of two keys", R"({"runtime": {"library_path": "a.so", "library_path": "b.so"}})", true, "b.so"},
-        {"only the runtime's", R"({"api_layer": {"library_path": "a.so"}, "library_path": "b.so"})", true, ""},
-        {"other values around it",
-         R"({"runtime": {"name": "x", "n": [1, -2.5e3, true, null, {}], "library_path": "c.so"}})", true, "c.so"},
-        {"no runtime", R"({"file_format_version": "1.0.0"})", true, ""},
+    std::string escaped = "\\u002f";
+    for (char c : standin.substr(1))
+        escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+    for (const auto& [mark, path] : {std::pair<std::string, std::string>{"@LIB@", standin}, {"@ESCAPED@", escaped}})
+        for (size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, mark.size(), path);
+    return text;
+}
+
+std::string manifest_with(const std::string& runtime_members)
+{
+    return R"({"file_format_version": "1.0.0", "runtime": {)" + runtime_members + "}}";
+}
+
+struct manifest_case {
+    const char* name;
+    std::string text;     // with_standin is applied
+    bool taken;           // the loader goes on to the library
+    std::string library;  // what its library_path reads, when taken
+};
+
+// Manifests as the loader judges them, each the stand-in's when taken. The reader is jsoncpp with
+// its default settings, which take comments and trailing commas and ignore what follows the root.
+std::vector<manifest_case> manifest_cases()
+{
+    const std::string lib = R"("library_path": "@LIB@")";
+    const std::string sound = manifest_with(lib);
+    return {
+        {"sound", sound, true, standin},
+        {"trailing commas", R"({"file_format_version": "1.0.0", "runtime": {"library_path": "@LIB@",},})", true, standin},
+        {"text after the root", sound + "\n}} this is not JSON", true, standin},
+        {"a second root after the first", sound + R"( {"runtime": {"library_path": "/nonexistent.so"}})", true, standin},
+        {"comments", "// the runtime\n{\"file_format_version\": /* here */ \"1.0.0\", \"runtime\": {" + lib + "} // end\n}",
+         true, standin},
+        {"byte order mark", "\xef\xbb\xbf" + sound, true, standin},
+        {"escapes", manifest_with(R"("library_path": "@ESCAPED@")"), true, standin},
+        {"the last of two keys", manifest_with(R"("library_path": "/nonexistent.so", )" + lib), true, standin},
+        {"other members around it",
+         manifest_with(R"("name": "x", "n": [1, -2.5e3, true, null, {}], "functions": "none", )" + lib), true, standin},
+        {"an instance extension", manifest_with(lib + R"(, "instance_extensions": [{"name": "XR_x", "extension_version": 1}])"),
+         true, standin},
+        {"a format version with more after it", R"({"file_format_version": "1.0.0-rc1", "runtime": {)" + lib + "}}", true,
+         standin},
+        {"a NUL after the library's name", manifest_with(R"("library_path": "@LIB@\u0000.so")"), true,
+         standin + std::string(1, '\0') + ".so"},
+        {"format version 1.0", R"({"file_format_version": "1.0", "runtime": {)" + lib + "}}", false, ""},
+        {"format version 2.0.0", R"({"file_format_version": "2.0.0", "runtime": {)" + lib + "}}", false, ""},
+        {"format version as a number", R"({"file_format_version": 1, "runtime": {)" + lib + "}}", false, ""},
+        {"no format version", R"({"runtime": {)" + lib + "}}", false, ""},
+        {"no runtime", R"({"file_format_version": "1.0.0"})", false, ""},
+        {"the runtime a string", R"({"file_format_version": "1.0.0", "runtime": "@LIB@"})", false, ""},
+        {"the library a number", manifest_with(R"("library_path": 7)"), false, ""},
+        {"an instance extension that is no object", manifest_with(lib + R"(, "instance_extensions": [1])"), false, ""},
+        {"an array at the root", "[" + sound + "]", false, ""},
+        {"single quotes", R"({'file_format_version': '1.0.0', 'runtime': {'library_path': '@LIB@'}})", false, ""},
+        {"NaN", manifest_with(lib + R"(, "scale": NaN)"), false, ""},
+        {"an empty place in an array", manifest_with(lib + R"(, "list": [1,,2])"), false, ""},
+        {"a bad escape", manifest_with(R"("library_path": "\q")"), false, ""},
+        {"nested deeper than the reader goes", manifest_with(lib + ", \"deep\": " + std::string(1001, '[') +
+                                                             std::string(1001, ']')), false, ""},
+        {"cut off", R"({"file_format_version": "1.0.0", "runtime": {"library_path": "@LIB@)", false, ""},
         {"empty", "", false, ""},
-        {"cut off", R"({"runtime": {"library_path": "a.so)", false, ""},
-        {"bad escape", R"({"runtime": {"library_path": "\q"}})", false, ""},
-        {"nested beyond any manifest", std::string(100000, '['), false, ""},
-        {"unended comment", "{\"runtime\": {}} /* ", true, ""},
-        {"more after the end", "{} {}", false, ""},
+        {"not JSON", "runtime = libx.so", false, ""},
     };
-    for (const read_case& c : cases) {
-        std::string library = "unchanged";
-        EXPECT_EQ(openxr_manifest_read(c.text, library), c.readable) << c.name;
-        if (c.readable) {
-            EXPECT_EQ(library, c.library) << c.name;
+}
+
+TEST(OpenXRFiles, ReadsTheManifestAsTheLoaderDoes)
+{
+    for (const manifest_case& c : manifest_cases()) {
+        std::string library = "unchanged", why;
+        EXPECT_EQ(openxr_manifest_read(with_standin(c.text), library, why), c.taken) << c.name << ": " << why;
+        if (c.taken) {
+            EXPECT_EQ(library, with_standin(c.library)) << c.name;
+            EXPECT_EQ(why, "") << c.name;
+        } else {
+            EXPECT_NE(why, "") << c.name;
         }
     }
+}
+
+// The same manifests, each in a file, judged by the runtime's check and by the system's loader,
+// which says whether it took a runtime of it: the two must agree.
+TEST(OpenXRFiles, TheLoaderTakesWhatTheCheckTakes)
+{
+    std::string dir = make_temp_dir();
+    int n = 0;
+    for (const manifest_case& c : manifest_cases()) {
+        std::string path = dir + "/manifest" + std::to_string(n++) + ".json";
+        ASSERT_TRUE(put_file(path, with_standin(c.text)));
+        child_setup probe;
+        probe.argv = {VIREO_TEST_BIN "/openxr/openxr_manifest_probe"};
+        probe.env = {"XR_RUNTIME_JSON=" + path, "XR_LOADER_DEBUG", "XR_ENABLE_API_LAYERS"};
+        run_result loader = run_child(probe, 20);
+        ASSERT_EQ(loader.code, 0) << loader.out << loader.err;
+        scoped_env env({{"XR_RUNTIME_JSON", path.c_str()}});
+        std::string fault = openxr_files_fault(nullptr);
+        EXPECT_EQ(loader.out == "taken\n", fault.empty()) << c.name << ": the loader says " << loader.out
+                                                         << "the check says \"" << fault << "\"";
+        EXPECT_EQ(loader.out == "taken\n", c.taken) << c.name << ": " << loader.out << loader.err;
+    }
+    remove_tree(dir);
 }
 
 // A relative library path is taken from the folder of the manifest's real file, as the loader
@@ -139,33 +213,42 @@ TEST(OpenXRFiles, FindsTheManifestTheLoaderReads)
     remove_tree(dir);
 }
 
-// Files that are not there, or a manifest that names no library, are left to the loader: it finds
-// no runtime and says so only when asked. A folder where a library should be is refused.
+// Files that are not there, or a library given by its bare name, are left to the loader: it finds
+// no runtime and says so only when asked. What is there and unusable gets its line.
 TEST(OpenXRFiles, WhatIsNotThereIsLeftToTheLoader)
 {
     std::string dir = make_temp_dir();
-    auto manifest = [&](const std::string& name, const std::string& text) {
-        EXPECT_TRUE(put_file(dir + "/" + name, text));
+    auto manifest = [&](const std::string& name, const std::string& runtime_members) {
+        EXPECT_TRUE(put_file(dir + "/" + name, manifest_with(runtime_members)));
         return dir + "/" + name;
     };
+    ASSERT_TRUE(make_fifo(dir + "/fifo.so"));
+    const std::string some_library = R"("library_path": "libnone.so")";
     const struct {
         const char* name;
         const char* loader;
         std::string manifest;
         std::string fault;
     } cases[] = {
-        {"no loader there", "/nonexistent/libopenxr_loader.so.1", manifest("a.json", "{}"), ""},
-        {"the loader by name", "libopenxr_loader.so.1", manifest("b.json", "{}"), ""},
+        {"no loader there", "/nonexistent/libopenxr_loader.so.1", manifest("a.json", some_library), ""},
+        {"the loader by name", "libopenxr_loader.so.1", manifest("b.json", some_library), ""},
         {"no manifest there", nullptr, dir + "/nonexistent.json", ""},
-        {"no library named", nullptr, manifest("c.json", R"({"runtime": {}})"), ""},
-        {"no library there", nullptr, manifest("d.json", R"({"runtime": {"library_path": "./none.so"}})"), ""},
-        {"a library by name", nullptr, manifest("e.json", R"({"runtime": {"library_path": "libnone.so"}})"), ""},
-        {"a folder for the loader", "/", manifest("f.json", "{}"), "the OpenXR loader / is not a regular file"},
-        {"a folder for the library", nullptr, manifest("g.json", R"({"runtime": {"library_path": "/"}})"),
+        {"no library there", nullptr, manifest("d.json", R"("library_path": "./none.so")"), ""},
+        {"a library by name", nullptr, manifest("e.json", some_library), ""},
+        {"a folder for the loader", "/", manifest("f.json", some_library), "the OpenXR loader / is not a regular file"},
+        {"a folder for the library", nullptr, manifest("g.json", R"("library_path": "/")"),
          "the runtime library / (of the manifest " + dir + "/g.json) is not a regular file"},
-        {"no JSON", nullptr, manifest("h.json", "runtime = libx.so"),
-         "the runtime manifest " + dir + "/h.json is not JSON the program can read"},
+        // The loader would open the FIFO, the name up to the NUL: the line names it all.
+        {"a NUL in the library's name", nullptr, manifest("h.json", R"("library_path": "./fifo.so\u0000.so")"),
+         "the runtime library " + dir + "/./fifo.so" + std::string(1, '\0') + ".so (of the manifest " + dir +
+             "/h.json) is not a regular file"},
+        {"no library named", nullptr, manifest("c.json", ""),
+         "the runtime manifest " + dir + "/c.json names no runtime library (runtime.library_path)"},
+        {"no JSON", nullptr, dir + "/i.json",
+         "the runtime manifest " + dir + "/i.json is no JSON the OpenXR loader reads (line 1, column 1: syntax error: "
+         "value, object or array expected)"},
     };
+    ASSERT_TRUE(put_file(dir + "/i.json", "runtime = libx.so"));
     for (const auto& c : cases) {
         scoped_env env({{"XR_RUNTIME_JSON", c.manifest.c_str()}});
         EXPECT_EQ(openxr_files_fault(c.loader), c.fault) << c.name;

@@ -57,8 +57,10 @@ bool openhmd_load(openhmd_api& api, const char* path, bool quiet_if_missing)
     if (!library_sound(path))
         return false;
     // Local: OpenHMD's symbols (and those of the hidapi it brings) stay out of the program's way.
+    outside_library_loading();
     api.library = dlopen(path, RTLD_LOCAL | RTLD_NOW);
     if (!api.library) {
+        outside_library_unloaded();
         if (!quiet_if_missing)
             fprintf(stderr, "OpenHMD: cannot load %s: %s\n", printable(path, hex_digits::upper).c_str(),
                     printable(dlerror(), hex_digits::upper).c_str());
@@ -73,7 +75,9 @@ bool openhmd_load(openhmd_api& api, const char* path, bool quiet_if_missing)
 
 void openhmd_unload(openhmd_api& api)
 {
-    if (api.library)
+    if (api.library) {
         dlclose(api.library);
+        outside_library_unloaded();
+    }
     api = openhmd_api{};
 }

@@ -16,9 +16,12 @@ static bool fetch(const openxr_api& api, XrInstance instance, outside_fn<F>& out
 bool openxr_api_load(openxr_api& api, const char* path)
 {
     api = openxr_api{};
+    outside_library_loading();
     api.library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!api.library)
+    if (!api.library) {
+        outside_library_unloaded();
         return false;
+    }
     void* entry = dlsym(api.library, api.GetInstanceProcAddr.name);
     api.GetInstanceProcAddr.f = reinterpret_cast<PFN_xrGetInstanceProcAddr>(entry);
     bool ok = (bool)api.GetInstanceProcAddr;
@@ -52,7 +55,9 @@ void openxr_api_forget_instance(openxr_api& api)
 
 void openxr_api_unload(openxr_api& api)
 {
-    if (api.library)
+    if (api.library) {
         dlclose(api.library);
+        outside_library_unloaded();
+    }
     api = openxr_api{};
 }

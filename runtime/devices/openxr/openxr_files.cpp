@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <json/json.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,198 +69,88 @@ std::string openxr_manifest_library(const std::string& manifest, const std::stri
     return base.substr(0, base.rfind('/') + 1) + library_path;
 }
 
-// --- Just enough JSON to find the runtime's library -----------------------------------------
+// --- The manifest as the loader reads it -------------------------------------------------------
 
-// Deeper than any manifest: the reader recurses once a level.
-static const int max_depth = 64;
-
-struct json_scan {
-    const char* p;
-    const char* end;
-    int depth;
-};
-
-// Blanks, and the comments the loader's JSON reader takes.
-static void skip_blank(json_scan& j)
+// jsoncpp's report of the first fault ("* Line 1, Column 9\n  Syntax error: ...\n") on one line:
+// "line 1, column 9: syntax error: ...".
+static std::string first_json_error(const std::string& errors)
 {
-    while (j.p < j.end) {
-        if (*j.p == ' ' || *j.p == '\t' || *j.p == '\n' || *j.p == '\r') {
-            j.p++;
-        } else if (j.end - j.p >= 2 && j.p[0] == '/' && j.p[1] == '/') {
-            while (j.p < j.end && *j.p != '\n')
-                j.p++;
-        } else if (j.end - j.p >= 2 && j.p[0] == '/' && j.p[1] == '*') {
-            const char* close = (const char*)memmem(j.p + 2, j.end - j.p - 2, "*/", 2);
-            j.p = close ? close + 2 : j.end;
-        } else {
-            return;
+    int line, column;
+    size_t text = errors.find("\n  ");
+    if (sscanf(errors.c_str(), "* Line %d, Column %d", &line, &column) != 2 || text == std::string::npos)
+        return errors.substr(0, errors.find('\n'));
+    std::string what = errors.substr(text + 3, errors.find('\n', text + 3) - (text + 3));
+    if (!what.empty() && what.back() == '.')
+        what.pop_back();
+    if (!what.empty())
+        what[0] = (char)tolower((unsigned char)what[0]);
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+}
+
+// The loader takes only file format 1.0.0, read with sscanf's "%u.%u.%u", so "1.0.0" may be
+// followed by anything.
+static bool loader_takes_version(const Json::Value& root)
+{
+    const Json::Value& version = root["file_format_version"];
+    unsigned major, minor, patch;
+    return version.isString() && sscanf(version.asCString(), "%u.%u.%u", &major, &minor, &patch) == 3 &&
+           major == 1 && minor == 0 && patch == 0;
+}
+
+// The loader reads the name and version of each instance extension the runtime's object lists:
+// asked of a value that is no object, jsoncpp throws, and the loader then takes no runtime.
+static void read_extensions_as_loader_does(const Json::Value& runtime)
+{
+    const Json::Value& extensions = runtime["instance_extensions"];
+    if (extensions.isArray())
+        for (const Json::Value& e : extensions) {
+            (void)e["name"];
+            (void)e["extension_version"];
         }
-    }
 }
 
-static bool take(json_scan& j, char c)
+// The checks of the loader, in its order.
+static bool loader_takes(const Json::Value& root, std::string& library_path, std::string& why)
 {
-    skip_blank(j);
-    if (j.p < j.end && *j.p == c) {
-        j.p++;
-        return true;
-    }
-    return false;
-}
-
-static void put_utf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += (char)c;
-    } else if (c < 0x800) {
-        out += (char)(0xc0 | c >> 6);
-        out += (char)(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += (char)(0xe0 | c >> 12);
-        out += (char)(0x80 | (c >> 6 & 0x3f));
-        out += (char)(0x80 | (c & 0x3f));
-    } else {
-        out += (char)(0xf0 | c >> 18);
-        out += (char)(0x80 | (c >> 12 & 0x3f));
-        out += (char)(0x80 | (c >> 6 & 0x3f));
-        out += (char)(0x80 | (c & 0x3f));
-    }
-}
-
-static bool hex4(json_scan& j, uint32_t& c)
-{
-    if (j.end - j.p < 4)
+    if (!root.isObject()) {
+        why = "is no JSON object";
         return false;
-    static const char hex[] = "0123456789abcdef";
-    c = 0;
-    for (int i = 0; i < 4; i++) {
-        const char* digit = strchr(hex, tolower((unsigned char)*j.p++));
-        if (!digit || !*digit)
-            return false;
-        c = c << 4 | (uint32_t)(digit - hex);
     }
+    if (!loader_takes_version(root)) {
+        why = "has no file_format_version \"1.0.0\", the only one the OpenXR loader takes";
+        return false;
+    }
+    const Json::Value& runtime = root["runtime"];
+    if (runtime.isNull() || !runtime["library_path"].isString()) {
+        why = "names no runtime library (runtime.library_path)";
+        return false;
+    }
+    library_path = runtime["library_path"].asString();
+    read_extensions_as_loader_does(runtime);
     return true;
 }
 
-// A \u escape, a surrogate pair as one character.
-static bool unicode_escape(json_scan& j, std::string& out)
+bool openxr_manifest_read(const std::string& text, std::string& library_path, std::string& why)
 {
-    uint32_t c, low;
-    if (!hex4(j, c))
-        return false;
-    if (c >= 0xd800 && c < 0xdc00 && j.end - j.p >= 2 && j.p[0] == '\\' && j.p[1] == 'u') {
-        j.p += 2;
-        if (!hex4(j, low) || low < 0xdc00 || low >= 0xe000)
-            return false;
-        c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
-    }
-    put_utf8(out, c);
-    return true;
-}
-
-// A string, the opening quote next.
-static bool json_string(json_scan& j, std::string& out)
-{
-    if (!take(j, '"'))
-        return false;
-    static const char escaped[] = "\"\\/bfnrt", meant[] = "\"\\/\b\f\n\r\t";
-    while (j.p < j.end && *j.p != '"') {
-        char c = *j.p++;
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (j.p == j.end)
-            return false;
-        char e = *j.p++;
-        const char* known = e ? strchr(escaped, e) : nullptr;
-        if (known)
-            out += meant[known - escaped];
-        else if (e != 'u' || !unicode_escape(j, out))
-            return false;
-    }
-    return take(j, '"');
-}
-
-// A value; where `keys` still names keys to follow, the string at their end goes into `found`.
-static bool json_value(json_scan& j, const char* const* keys, std::string* found);
-
-static bool json_object(json_scan& j, const char* const* keys, std::string* found)
-{
-    if (take(j, '}'))
-        return true;
-    do {
-        std::string key;
-        if (!json_string(j, key) || !take(j, ':'))
-            return false;
-        bool wanted = keys && *keys && key == *keys;
-        if (!json_value(j, wanted ? keys + 1 : nullptr, wanted ? found : nullptr))
-            return false;
-    } while (take(j, ','));
-    return take(j, '}');
-}
-
-static bool json_array(json_scan& j)
-{
-    if (take(j, ']'))
-        return true;
-    do {
-        if (!json_value(j, nullptr, nullptr))
-            return false;
-    } while (take(j, ','));
-    return take(j, ']');
-}
-
-// true, false, null, or a number, whose digits are the loader's to judge.
-static bool json_word(json_scan& j)
-{
-    for (const char* word : {"true", "false", "null"}) {
-        size_t n = strlen(word);
-        if ((size_t)(j.end - j.p) >= n && memcmp(j.p, word, n) == 0) {
-            j.p += n;
-            return true;
-        }
-    }
-    const char* start = j.p;
-    while (j.p < j.end && *j.p && strchr("+-.0123456789eE", *j.p))
-        j.p++;
-    return j.p > start;
-}
-
-static bool json_value(json_scan& j, const char* const* keys, std::string* found)
-{
-    skip_blank(j);
-    if (j.p == j.end || j.depth == max_depth)
-        return false;
-    j.depth++;
-    bool ok;
-    if (take(j, '{')) {
-        ok = json_object(j, keys, found);
-    } else if (take(j, '[')) {
-        ok = json_array(j);
-    } else if (*j.p == '"') {
-        std::string s;
-        ok = json_string(j, s);
-        if (ok && keys && !*keys)
-            *found = s;
-    } else {
-        ok = json_word(j);
-    }
-    j.depth--;
-    return ok;
-}
-
-bool openxr_manifest_read(const std::string& text, std::string& library_path)
-{
-    static const char* const keys[] = {"runtime", "library_path", nullptr};
-    json_scan j = {text.data(), text.data() + text.size(), 0};
-    if (text.compare(0, 3, "\xef\xbb\xbf") == 0)
-        j.p += 3;  // a byte order mark
     library_path.clear();
-    if (!json_value(j, keys, &library_path))
+    why.clear();
+    // The loader's reader: jsoncpp with its default settings (comments and trailing commas taken,
+    // text after the root ignored, a byte order mark skipped, nesting of at most 1000).
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
+            why = "is no JSON the OpenXR loader reads (" + first_json_error(errors) + ")";
+            return false;
+        }
+        return loader_takes(root, library_path, why);
+    } catch (const Json::Exception& e) {
+        library_path.clear();
+        why = std::string("is a manifest the OpenXR loader fails on (") + e.what() + ")";
         return false;
-    skip_blank(j);
-    return j.p == j.end;
+    }
 }
 
 // --- The files -----------------------------------------------------------------------------------
@@ -316,8 +209,8 @@ std::string openxr_files_fault(const char* loader)
         return "";
     if (!read_manifest(manifest, text, why, missing))
         return missing ? "" : "the runtime manifest " + manifest + " " + why;
-    if (!openxr_manifest_read(text, library_path))
-        return "the runtime manifest " + manifest + " is not JSON the program can read";
+    if (!openxr_manifest_read(text, library_path, why))
+        return "the runtime manifest " + manifest + " " + why;
     std::string library = openxr_manifest_library(manifest, library_path);
     fault = library.empty() ? "" : library_fault(library);
     if (!fault.empty())

@@ -21,15 +21,17 @@ std::string openxr_manifest_path();
 // looks up in the system's folders itself.
 std::string openxr_manifest_library(const std::string& manifest, const std::string& library_path);
 
-// Reads `library_path` from a runtime manifest's text (JSON, with the comments the loader allows):
-// false when the text is no JSON the program can read; true and `library_path` empty when it names
-// none.
-bool openxr_manifest_read(const std::string& text, std::string& library_path);
+// Judges a runtime manifest's text as the OpenXR loader does, with the same reader (jsoncpp, with
+// the loader's settings) and the same checks: a JSON object, file_format_version 1.0.0, a string
+// runtime.library_path, and instance extensions it can read. True with that `library_path` (as
+// written, a NUL in it included) when the loader goes on to the library; false with the reason,
+// raw text to follow the manifest's name in a line, in `why` when it takes no runtime of it.
+bool openxr_manifest_read(const std::string& text, std::string& library_path, std::string& why);
 
 // Why the loader at `loader` (null: the one the dynamic loader finds by name), the manifest it will
 // read or the runtime library the manifest names must not be handed to the loader: a library the
-// dynamic loader cannot map whole, or a manifest that is no regular file, is larger than
-// OPENXR_MAX_MANIFEST_BYTES or no JSON. Raw text, to be escaped for the console; empty when they
+// dynamic loader cannot map whole or another user could change, or a manifest that is no regular
+// file, is larger than OPENXR_MAX_MANIFEST_BYTES or one the loader takes no runtime of. Raw text, to be escaped for the console; empty when they
 // may be used, and when one is not there at all (the loader then finds no runtime and says so only
 // when asked, as without a runtime).
 std::string openxr_files_fault(const char* loader);

@@ -12,7 +12,9 @@
 //                             exit-session (after STANDIN_XR_FRAMES frames, default 20),
 //                             no-destroy-instance (xrGetInstanceProcAddr gives no xrDestroyInstance),
 //                             control-name (the system's name holds a newline and an escape sequence),
-//                             huge-views (eye images of 16384x2048 recommended, swapchains up to 16384x16384)
+//                             huge-views (eye images of 16384x2048 recommended, swapchains up to 16384x16384),
+//                             small-views (a view's largest image 300x330, below the 400x440 recommended),
+//                             small-swapchains (swapchain images of at most 200x200)
 //                             A hostile or broken runtime:
 //                             many-extensions, many-view-configurations, many-blend-modes, many-formats,
 //                             many-images (a count of 0xFFFFFFFF in that two-call enumeration),
@@ -24,6 +26,7 @@
 //                             +-3 rad), nan-position (every second location of the views, and every
 //                             location of a space, at NaN),
 //                             hang-wait-frame (xrWaitFrame never returns after STANDIN_XR_FRAMES frames),
+//                             hang-wait-frame-masked (the same, with every signal blocked on its thread),
 //                             gone-then-hang (after STANDIN_XR_FRAMES frames the runtime is gone, and
 //                             the next xrCreateInstance never returns)
 //   STANDIN_XR_RESULT_TEXT=TEXT  what xrResultToString gives for every result, cut to the array's
@@ -53,6 +56,8 @@
 #include <X11/Xlib-xcb.h>
 #include <openxr/openxr.h>
 #include <openxr/openxr_platform.h>
+#include <pthread.h>
+#include <signal.h>
 #include <openxr/openxr_reflection.h>
 #include <math.h>
 #include <stdarg.h>
@@ -466,7 +471,8 @@ static XrResult get_system_properties(XrInstance instance, XrSystemId id, XrSyst
              variant() == "control-name" ? "Stand-in\n\x1b[2JHeadset"
              : other_headset()           ? "Other Stand-in Headset"
                                          : "Stand-in Headset");
-    p->graphicsProperties = {variant() == "huge-views" ? huge_side : 4096, variant() == "huge-views" ? huge_side : 4096, 16};
+    uint32_t largest = variant() == "huge-views" ? huge_side : variant() == "small-swapchains" ? 200 : 4096;
+    p->graphicsProperties = {largest, largest, 16};
     p->trackingProperties = {XR_TRUE, XR_TRUE};
     return XR_SUCCESS;
 }
@@ -504,6 +510,8 @@ static XrResult enumerate_view_configuration_views(XrInstance instance, XrSystem
         v.recommendedImageRectWidth = 480, v.recommendedImageRectHeight = 520;
     if (variant() == "huge-views")
         v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, huge_side, huge_side, huge_side / 8, huge_side, 1, 4};
+    if (variant() == "small-views")
+        v = {XR_TYPE_VIEW_CONFIGURATION_VIEW, nullptr, eye_width, 300, eye_height, 330, 1, 4};
     XrViewConfigurationView both[2] = {v, v};
     return fill(capacity, count, out, both, 2);
 }
@@ -1107,7 +1115,13 @@ static XrResult wait_frame(XrSession session, const XrFrameWaitInfo*, XrFrameSta
         return XR_ERROR_VALIDATION_FAILURE;
     if (!session->running)
         return XR_ERROR_SESSION_NOT_RUNNING;
-    if (variant() == "hang-wait-frame" && session->frames_waited >= frames_before_end()) {
+    bool masked = variant() == "hang-wait-frame-masked";
+    if ((variant() == "hang-wait-frame" || masked) && session->frames_waited >= frames_before_end()) {
+        if (masked) {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        }
         log_line("wait hangs");
         for (;;)
             pause();
