@@ -32,6 +32,18 @@ bool wait_for_line(standin_run& r, const std::string& line, size_t n)
     return child_wait_output(r.c, line, 20, true, n);
 }
 
+// Starts the program on the stand-in and, once it shows frames, takes the runtime away; true once
+// the program has said it lost it.
+bool start_and_take_away(standin_run& r)
+{
+    if (!standin_start(r, {}) || !standin_wait_frames(r, 10) || !standin_control(r, "gone") ||
+        !wait_for_line(r, lost_line("XR_ERROR_INSTANCE_LOST"), 1)) {
+        ADD_FAILURE() << child_stderr(r.c);
+        return false;
+    }
+    return true;
+}
+
 size_t lines_matching(const standin_log& log, const std::string& pattern)
 {
     std::regex re(pattern);
@@ -143,10 +155,7 @@ TEST(OpenXROutage, AnotherHeadsetIsSaidOnceAndTheProgramStaysOnItsWindow)
     for (const other_headset& o : others) {
         SCOPED_TRACE(o.fate);
         standin_run r;
-        ASSERT_TRUE(standin_start(r, {}));
-        ASSERT_TRUE(standin_wait_frames(r, 10)) << child_stderr(r.c);
-        ASSERT_TRUE(standin_control(r, "gone"));
-        ASSERT_TRUE(wait_for_line(r, lost_line("XR_ERROR_INSTANCE_LOST"), 1));
+        ASSERT_TRUE(start_and_take_away(r));
         ASSERT_TRUE(standin_control(r, o.fate));
         const std::string line = std::string("OpenXR: the runtime came back with another headset (") + o.how +
                                  "); the program stays on its window\n";
@@ -184,10 +193,7 @@ TEST(OpenXROutage, QuitRequestsEndTheProgramWithStatusZeroWhileItWaits)
     for (const quit_request& q : quit_requests) {
         SCOPED_TRACE(q.name);
         standin_run r;
-        ASSERT_TRUE(standin_start(r, {}));
-        ASSERT_TRUE(standin_wait_frames(r, 5)) << child_stderr(r.c);
-        ASSERT_TRUE(standin_control(r, "gone"));
-        ASSERT_TRUE(wait_for_line(r, lost_line("XR_ERROR_INSTANCE_LOST"), 1));
+        ASSERT_TRUE(start_and_take_away(r));
         ASSERT_TRUE(q.request(r.c));
         ASSERT_TRUE(child_wait(r.c, 20));
         EXPECT_EQ(child_exit_code(r.c), 0);
