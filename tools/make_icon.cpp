@@ -117,12 +117,15 @@ int main(int argc, char** argv)
     }
     SDL_Surface* loaded = SDL_LoadBMP(argv[1]);
     SDL_Surface* tex = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGRA32, 0) : nullptr;
+    SDL_FreeSurface(loaded);
     if (!tex || tex->w < crop_x + crop_size || tex->h < crop_y + crop_size) {
         fprintf(stderr, "make_icon: %s is no bitmap of at least %dx%d: %s\n", argv[1], crop_x + crop_size,
                 crop_y + crop_size, SDL_GetError());
+        SDL_FreeSurface(tex);
         return 1;
     }
     rgba_image icon = average_down(tex, size);
+    SDL_FreeSurface(tex);
     round_corners(icon);
     std::vector<uint8_t> png = png_of(icon);
     if (png.empty() || !write_file(argv[3], png)) {

@@ -13,6 +13,7 @@
 #include <strings.h>
 #include <time.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <atomic>
 #include <string>
@@ -278,6 +279,14 @@ static int on_x_io_error(Display*)
     _exit(exit_display_lost);
 }
 
+// A Wayland compositor that goes away leaves SDL2 nothing but a quit request, which would end the
+// program with status 0 as if asked: the connection's error tells the loss apart. For the one
+// window of the process, as x_watch.
+static struct {
+    struct wl_display* display;  // the watched window's display
+    bool lost;                   // its connection failed
+} wayland_watch;
+
 void guard_session()
 {
     end_on_hangup();
@@ -294,9 +303,13 @@ void watch_window(SDL_Window* win)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (x_watch.x11 && SDL_GetWindowWMInfo(win, &info) && info.subsystem == SDL_SYSWM_X11) {
+    if (!SDL_GetWindowWMInfo(win, &info))
+        return;
+    if (x_watch.x11 && info.subsystem == SDL_SYSWM_X11) {
         x_watch.display = info.info.x11.display;
         x_watch.window = info.info.x11.window;
+    } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        wayland_watch.display = info.info.wl.display;
     }
 }
 
@@ -306,7 +319,17 @@ void settle_window_errors()
         XSync(x_watch.display, False);
 }
 
-bool window_lost() { return x_watch.lost; }
+// Once the connection has failed, it stays failed: the line is said once.
+static bool compositor_lost()
+{
+    if (wayland_watch.lost || !wayland_watch.display || wl_display_get_error(wayland_watch.display) == 0)
+        return wayland_watch.lost;
+    fputs("vireo: the connection to the Wayland display was closed (the compositor went away); ending\n", stderr);
+    wayland_watch.lost = true;
+    return true;
+}
+
+bool window_lost() { return x_watch.lost || compositor_lost(); }
 
 const char* startup_x_error() { return x_watch.startup_error; }
 

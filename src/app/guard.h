@@ -28,8 +28,9 @@ void report_sdl_failure();
 // the messages below instead of ending the process.
 void guard_session();
 
-// After the window and its OpenGL context exist: the window destroyed by another X client, or
-// the X connection closed, ends the program with a line and exit_display_lost.
+// After the window and its OpenGL context exist: the window destroyed by another X client, the X
+// connection closed, or the Wayland compositor gone, ends the program with a line and
+// exit_display_lost.
 void watch_window(SDL_Window* win);
 
 // After the window is destroyed: the errors that destroying a window already gone causes are
@@ -37,7 +38,9 @@ void watch_window(SDL_Window* win);
 // process with an error dump.
 void settle_window_errors();
 
-// True once the watched window is gone; the main loop then ends without another frame.
+// True once the watched window is gone; the main loop then ends without another frame. On
+// Wayland, where SDL2 turns a lost compositor into a quit request, the first call that finds the
+// connection failed says so.
 bool window_lost();
 
 // The X error, if any, that start-up met, as text for a line; empty when none.

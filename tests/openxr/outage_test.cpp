@@ -32,6 +32,18 @@ bool wait_for_line(standin_run& r, const std::string& line, size_t n)
     return child_wait_output(r.c, line, 20, true, n);
 }
 
+// Starts the program on the stand-in and, once it shows frames, takes the runtime away; true once
+// the program has said it lost it.
+bool start_and_take_away(standin_run& r)
+{
+    if (!standin_start(r, {}) || !standin_wait_frames(r, 10) || !standin_control(r, "gone") ||
+        !wait_for_line(r, lost_line("XR_ERROR_INSTANCE_LOST"), 1)) {
+        ADD_FAILURE() << child_stderr(r.c);
+        return false;
+    }
+    return true;
+}
+
 size_t lines_matching(const standin_log& log, const std::string& pattern)
 {
     std::regex re(pattern);
@@ -127,30 +139,39 @@ TEST(OpenXROutage, EachLossIsWaitedOutAndTheFramesGoToTheRuntimeAgain)
     standin_release(r);
 }
 
-// Eye images of another size do not fit the program's render target: one line, no more tries, and
-// the window keeps showing the room.
+struct other_headset {
+    const char* fate;
+    const char* how;  // as the program's line says it
+};
+
+// A headset whose eye images or fields of view are not those the program's render target was made
+// for: one line, no more tries, and the window keeps showing the room.
 TEST(OpenXROutage, AnotherHeadsetIsSaidOnceAndTheProgramStaysOnItsWindow)
 {
-    standin_run r;
-    ASSERT_TRUE(standin_start(r, {}));
-    ASSERT_TRUE(standin_wait_frames(r, 10)) << child_stderr(r.c);
-    ASSERT_TRUE(standin_control(r, "gone"));
-    ASSERT_TRUE(wait_for_line(r, lost_line("XR_ERROR_INSTANCE_LOST"), 1));
-    ASSERT_TRUE(standin_control(r, "other"));
-    const std::string other = "OpenXR: the runtime came back with another headset (Other Stand-in Headset, eye images "
-                              "of 480x520 recommended, not 400x440); the program stays on its window\n";
-    ASSERT_TRUE(wait_for_line(r, other, 1)) << child_stderr(r.c);
-    size_t lines = standin_read(r).lines.size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_EQ(standin_read(r).lines.size(), lines) << "no more tries";
-    expect_room_in_window("after another headset");
-    focus_and_press({"Escape"});
-    ASSERT_TRUE(child_wait(r.c, 20));
-    EXPECT_EQ(child_exit_code(r.c), 0);
-    EXPECT_EQ(without_layer_lines(child_stderr(r.c)), lost_line("XR_ERROR_INSTANCE_LOST") + other);
-    EXPECT_EQ(standin_validation(r), "");
-    expect_nothing_left(standin_read(r), 2);
-    standin_release(r);
+    const other_headset others[] = {
+        {"other", "Other Stand-in Headset, eye images of 480x520 recommended, not 400x440"},
+        {"other-fov", "Stand-in Headset, other fields of view"},
+    };
+    for (const other_headset& o : others) {
+        SCOPED_TRACE(o.fate);
+        standin_run r;
+        ASSERT_TRUE(start_and_take_away(r));
+        ASSERT_TRUE(standin_control(r, o.fate));
+        const std::string line = std::string("OpenXR: the runtime came back with another headset (") + o.how +
+                                 "); the program stays on its window\n";
+        ASSERT_TRUE(wait_for_line(r, line, 1)) << child_stderr(r.c);
+        size_t lines = standin_read(r).lines.size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_EQ(standin_read(r).lines.size(), lines) << "no more tries";
+        expect_room_in_window("after another headset");
+        focus_and_press({"Escape"});
+        ASSERT_TRUE(child_wait(r.c, 20));
+        EXPECT_EQ(child_exit_code(r.c), 0);
+        EXPECT_EQ(without_layer_lines(child_stderr(r.c)), lost_line("XR_ERROR_INSTANCE_LOST") + line);
+        EXPECT_EQ(standin_validation(r), "");
+        expect_nothing_left(standin_read(r), 2);
+        standin_release(r);
+    }
 }
 
 struct quit_request {
@@ -172,10 +193,7 @@ TEST(OpenXROutage, QuitRequestsEndTheProgramWithStatusZeroWhileItWaits)
     for (const quit_request& q : quit_requests) {
         SCOPED_TRACE(q.name);
         standin_run r;
-        ASSERT_TRUE(standin_start(r, {}));
-        ASSERT_TRUE(standin_wait_frames(r, 5)) << child_stderr(r.c);
-        ASSERT_TRUE(standin_control(r, "gone"));
-        ASSERT_TRUE(wait_for_line(r, lost_line("XR_ERROR_INSTANCE_LOST"), 1));
+        ASSERT_TRUE(start_and_take_away(r));
         ASSERT_TRUE(q.request(r.c));
         ASSERT_TRUE(child_wait(r.c, 20));
         EXPECT_EQ(child_exit_code(r.c), 0);

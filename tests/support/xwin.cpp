@@ -21,15 +21,25 @@ bool xdotool(const std::vector<std::string>& args, double timeout_s)
     return run_child(setup, timeout_s).code == 0;
 }
 
-std::string find_window(const std::string& name_regex, double timeout_s)
+static std::string search(const char* by, const std::string& regex, double timeout_s)
 {
     child_setup setup;
-    setup.argv = {"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", name_regex};
+    setup.argv = {"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", by, regex};
     run_result r = run_child(setup, timeout_s);
     if (r.code != 0)
         return "";
     std::vector<std::string> ids = split_lines(r.out);
     return ids.empty() ? "" : ids[0];
+}
+
+std::string find_window(const std::string& name_regex, double timeout_s)
+{
+    return search("--name", name_regex, timeout_s);
+}
+
+std::string find_window_of_class(const std::string& class_regex, double timeout_s)
+{
+    return search("--class", class_regex, timeout_s);
 }
 
 window_place window_geometry(const std::string& id)

@@ -15,6 +15,10 @@ bool xdotool(const std::vector<std::string>& args, double timeout_s = 10);
 // up to timeout_s seconds; empty when none appears.
 std::string find_window(const std::string& name_regex, double timeout_s = 10);
 
+// The same by the window's class (WM_CLASS), for a window named only in _NET_WM_NAME, which
+// xdotool does not search.
+std::string find_window_of_class(const std::string& class_regex, double timeout_s = 10);
+
 // Where the window is on the screen and its size; all -1 when xdotool cannot tell.
 struct window_place {
     int x = -1, y = -1, w = -1, h = -1;

@@ -36,7 +36,8 @@
 //                             xrPollEvent and xrWaitFrame. "gone": the runtime went away, as a service
 //                             that stopped: the instance there is lost (its calls and its session's
 //                             give XR_ERROR_INSTANCE_LOST) and no new one is made; "other": it is back
-//                             with another headset (eye images of 480x520); anything else: it is
+//                             with another headset (eye images of 480x520), "other-fov": with one of
+//                             the same eye images and wider fields of view; anything else: it is
 //                             there as usual. Taken once, when FILE changes to them: "session-lost"
 //                             (the session's calls give XR_ERROR_SESSION_LOST), "loss-pending"
 //                             (XR_SESSION_STATE_LOSS_PENDING, its calls working on),
@@ -216,7 +217,7 @@ static std::string control_word()
 }
 
 static bool runtime_gone() { return control_word() == "gone" || hangs_when_made; }
-static bool other_headset() { return control_word() == "other"; }
+static bool other_headset() { return control_word() == "other"; }  // "other-fov" only in eye_fov
 
 // Reads FILE, and takes what a change brings.
 static void follow_control()
@@ -345,11 +346,15 @@ static XrPosef eye_in_local(int eye, XrTime t)
     return pose_mul(head, XrPosef{{0, 0, 0, 1}, {eye == 0 ? -ipd / 2 : ipd / 2, 0, 0}});
 }
 
+// other-fov: another headset with the same eye images, its fields of view a little wider.
 static XrFovf eye_fov(int eye)
 {
+    XrFovf left = left_fov;
+    if (control_word() == "other-fov")
+        left = {left.angleLeft - 0.05f, left.angleRight + 0.05f, left.angleUp + 0.05f, left.angleDown - 0.05f};
     if (eye == 0)
-        return left_fov;
-    return {-left_fov.angleRight, -left_fov.angleLeft, left_fov.angleUp, left_fov.angleDown};
+        return left;
+    return {-left.angleRight, -left.angleLeft, left.angleUp, left.angleDown};
 }
 
 // --- Instance and system ------------------------------------------------------------------------
