@@ -198,7 +198,8 @@ static bool has_access_list(const std::string& path)
 }
 
 // Why another user could change the file or folder at `path`, as stat describes it, naming it as
-// `named`; empty when no one else can. A folder with the sticky bit lets others only add and remove names of their own.
+// `named`; empty when no one else can. A folder with the sticky bit lets others only add and remove
+// names of their own.
 static std::string others_can_change(const std::string& path, const std::string& named, const struct stat& st)
 {
     if (!trusted_owner(st.st_uid))

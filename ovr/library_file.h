@@ -19,12 +19,12 @@ std::string library_file_fault(const char* path, int& open_error);
 
 // Why another user could change the existing file at `path`, or a folder on the way to it from the
 // root down: "/opt/v belongs to user ann", "/opt/v is writable by group staff", "... by all users",
-// or that an access list may let others write, with "it" for the file itself. Trusted are root, this process's user
-// and the owner of the program's own file; write for the group counts unless the group is the
-// owner's own with no other member (a private group, so a build tree made with umask 002 is the
-// owner's alone). A folder with the sticky bit, such as /tmp, only lets others add names of their
-// own, which are then caught as another's. Empty when there is none; the path itself when it cannot
-// be resolved.
+// or that an access list may let others write, with "it" for the file itself. Trusted are root,
+// this process's user and the owner of the program's own file; write for the group counts unless
+// the group is the owner's own with no other member (a private group, so a build tree made with
+// umask 002 is the owner's alone). A folder with the sticky bit, such as /tmp, only lets others add
+// names of their own, which are then caught as another's. Empty when there is none; a reason too
+// when the path cannot be followed to its file.
 std::string changeable_by_others(const std::string& path);
 
 #endif

@@ -12,8 +12,10 @@ static bool bidirectional_control(const unsigned char* s, int n)
         return s[0] == 0xd8 && s[1] == 0x9c;  // U+061C
     if (n != 3 || s[0] != 0xe2)
         return false;
-    return (s[1] == 0x80 && (s[2] == 0x8e || s[2] == 0x8f || (s[2] >= 0xaa && s[2] <= 0xae))) ||  // U+200E, U+200F, U+202A-U+202E
-           (s[1] == 0x81 && s[2] >= 0xa6 && s[2] <= 0xa9);                                          // U+2066-U+2069
+    bool marks = s[1] == 0x80 && (s[2] == 0x8e || s[2] == 0x8f);          // U+200E, U+200F
+    bool embeddings = s[1] == 0x80 && s[2] >= 0xaa && s[2] <= 0xae;      // U+202A to U+202E
+    bool isolates = s[1] == 0x81 && s[2] >= 0xa6 && s[2] <= 0xa9;        // U+2066 to U+2069
+    return marks || embeddings || isolates;
 }
 
 // Length of the valid UTF-8 sequence of two to four bytes at s, within the `left` bytes there, that

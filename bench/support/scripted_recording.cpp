@@ -9,11 +9,18 @@
 
 std::string write_scripted_recording(double seconds)
 {
-    std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/vireo_scripted_head_" +
-                       std::to_string(getpid()) + ".txt";
-    FILE* f = fopen(path.c_str(), "w");
-    if (!f)
+    // A name of its own, made anew: a name another user could guess in a shared folder such as /tmp
+    // could be a link to another file, or a FIFO, waiting there.
+    std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/vireo_scripted_head_XXXXXX.txt";
+    int fd = mkstemps(&path[0], 4);
+    FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!f) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(path.c_str());
+        }
         return "";
+    }
     fprintf(f, "# the scripted look around, sampled at 500 Hz\n");
     for (int i = 0; i <= (int)(seconds * 500); i++) {
         double t = i * 0.002;

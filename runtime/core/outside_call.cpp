@@ -1,5 +1,6 @@
 // The record of the outside calls in progress: one slot per thread that makes them, taken on its
-// first call and kept, so that a slot is only ever written by its own thread.
+// first call and kept, so that a slot is only ever written by its own thread; and the thread that
+// takes the termination signals while an outside library is loaded.
 #include "outside_call.h"
 
 #include <errno.h>
@@ -107,6 +108,7 @@ void* take_signals(void*)
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM})
         sigaddset(&taken, sig);
     pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+    pthread_setname_np(pthread_self(), "vireo signals");
     uint64_t ended;
     while (read(taker.wake, &ended, sizeof ended) < 0 && errno == EINTR) {
     }

@@ -6,6 +6,7 @@
 #include <elf.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/xattr.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -455,6 +456,21 @@ bool writable_by_the_owners_group(const std::string& bin)
            chmod(bin.c_str(), 0775) == 0;
 }
 bool folder_writable_by_all(const std::string& bin) { return chmod(bin.c_str(), 0777) == 0; }
+// An access list that lets the user nobody write, behind mode bits that show only the owner's group.
+bool writable_by_an_access_list(const std::string& bin)
+{
+    struct entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t none = UINT32_MAX;
+    const struct {
+        uint32_t version;
+        entry e[5];
+    } acl = {2, {{0x01, 6, none}, {0x02, 6, 65534}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}}};
+    std::string file = bin + beside_runtime;
+    return chmod(file.c_str(), 0644) == 0 && setxattr(file.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
+}
 
 TEST_P(DefaultPath, IsTheProgramsOwnFolderThenTheInstalledOne)
 {
@@ -477,8 +493,9 @@ TEST_P(DefaultPath, IsTheProgramsOwnFolderThenTheInstalledOne)
     if (p.arrange && !p.arrange(prog_dir)) {
         remove_tree(prefix);
         remove_tree(cwd);
-        GTEST_SKIP() << "needs root, and the system's users nobody and daemon and groups daemon and staff: only root "
-                        "can give a file to another user or group";
+        GTEST_SKIP() << "cannot make the case here: giving a file to another user or group needs root and the "
+                        "system's users nobody and daemon and groups daemon and staff; an access list needs a file "
+                        "system that keeps them";
     }
     child_setup setup;
     setup.argv = {prog_dir + "/ovr_probe"};
@@ -530,6 +547,9 @@ INSTANTIATE_TEST_SUITE_P(
                   writable_by_a_group_with_others},
         placement{"BesideTheProgramInAFolderOthersCanWrite", recorder, nullptr, nullptr, nullptr,
                   "initialize=0 debug=null", "/bin is writable by all users); ", 0, folder_writable_by_all},
+        placement{"BesideTheProgramWritableThroughAnAccessList", recorder, nullptr, nullptr, nullptr,
+                  "initialize=0 debug=null", "(it has an access list that may let other users write to it); ", 0,
+                  writable_by_an_access_list},
         placement{"BesideTheProgramWritableByTheOwnersOwnGroup", recorder, nullptr, nullptr, nullptr,
                   "initialize=1 debug=Recorder", nullptr, 0, writable_by_the_owners_group},
         placement{"InstalledOneInAFolderOfAGroupWithNoMembers", nullptr, recorder, nullptr, nullptr,

@@ -126,6 +126,16 @@ TEST_F(Installed, ATexBmpInTheCurrentFolderComesFirst)
     remove_tree(folder);
 }
 
+// The folders bound into the root folder below: the system's, and the source and build trees, where
+// the sanitizer build's preload and suppressions lie.
+std::vector<std::string> bound_folders()
+{
+    std::vector<std::string> folders = {"/usr", "/etc", "/dev", "/proc", "/sys", VIREO_SOURCE_DIR};
+    if (std::string(VIREO_BIN_DIR).rfind(VIREO_SOURCE_DIR "/", 0) != 0)
+        folders.push_back(VIREO_BIN_DIR);
+    return folders;
+}
+
 // A program in the root folder of a file system of its own: a mount namespace whose root holds the
 // installed program and its runtime beside it, the bitmap in /share/vireo (../share/vireo from /),
 // and the system's folders bound in. Its folder is / and ".." of it is / again.
@@ -139,9 +149,9 @@ TEST_F(Installed, RunsFromTheRootFolder)
     ASSERT_TRUE(std::filesystem::create_directories(data));
     ASSERT_TRUE(copy_file(prefix + "/" VIREO_INSTALLED_BITMAP, data + "/tex.bmp"));
     std::string binds;
-    for (const char* system : {"usr", "etc", "dev", "proc", "sys"}) {
-        ASSERT_TRUE(std::filesystem::create_directory(root + "/" + system));
-        binds += std::string("mount --rbind /") + system + " " + root + "/" + system + " && ";
+    for (const std::string& folder : bound_folders()) {
+        ASSERT_TRUE(std::filesystem::create_directories(root + folder));
+        binds += "mount --rbind " + folder + " " + root + folder + " && ";
     }
     for (const char* merged : {"bin", "lib", "lib64"})
         std::filesystem::create_directory_symlink(std::string("usr/") + merged, root + "/" + merged);
@@ -152,9 +162,9 @@ TEST_F(Installed, RunsFromTheRootFolder)
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.code, 0) << r.err;
     expect_normal_start(r);
-    // The binds end with the namespace; a folder still holding the system's files is not removed.
-    bool unbound = std::filesystem::is_empty(root + "/usr") && std::filesystem::is_empty(root + "/etc");
-    ASSERT_TRUE(unbound) << root << " still has the system's folders bound in";
+    // The binds end with the namespace; a root still holding the bound folders' files is not removed.
+    for (const std::string& folder : bound_folders())
+        ASSERT_TRUE(std::filesystem::is_empty(root + folder)) << root + folder << " is still bound";
     remove_tree(root);
 }
 

@@ -1,7 +1,7 @@
 // The files the OpenXR loader is given, as the runtime finds and judges them before the loader
 // runs: the manifest the loader would read (XR_RUNTIME_JSON, else the active runtime's in the
-// configuration folders), the library it names (read from JSON with the loader's comments and
-// escapes, resolved from the manifest's real folder), and the cases that stay quiet because the
+// configuration folders), judged as the system's loader judges it (a table both judge), the library
+// it names (resolved from the manifest's real folder), and the cases that stay quiet because the
 // loader then simply finds no runtime.
 #include <errno.h>
 #include <gtest/gtest.h>

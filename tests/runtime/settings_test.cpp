@@ -1,5 +1,5 @@
 // The runtime's settings table as the user meets it: every refused value is one line of one form,
-// with the value's control bytes escaped; VIREO_DISTORTION reaching the frame end; and
+// with the value's control bytes escaped and a long one cut; VIREO_DISTORTION reaching the frame end; and
 // ovrHmd_Create, which finds no headset without a word and reports a VIREO_DEVICES word it does
 // not know.
 #include <GL/glew.h>
@@ -14,6 +14,10 @@
 
 TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
 {
+    // A value of any length shows its first 200 bytes; a path no file can have is refused.
+    const std::string huge(120 * 1024, '6'), long_path = "/" + std::string(5000, 'a');
+    const std::string huge_line = "VIREO_IPD: \"" + huge.substr(0, 200) + "...\" is not a plausible interpupillary";
+    const std::string long_path_line = "VIREO_OPENHMD_LIBRARY: \"" + long_path.substr(0, 200) + "...\" is not an absolute path";
     struct {
         const char* setting;
         const char* value;
@@ -46,6 +50,10 @@ TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
         {"VIREO_HEAD", "\xc2\x9b" "31m\xff", "VIREO_HEAD: \"\\xC2\\x9B31m\\xFF\" is not a head source"},
         // Nor can a value pass for an escaped byte it does not hold.
         {"VIREO_HEAD", "a\\x1B", "VIREO_HEAD: \"a\\\\x1B\" is not a head source"},
+        // Nor can it make the terminal show it in another order (U+202E, right-to-left override).
+        {"VIREO_HEAD", "\xe2\x80\xaemouse", "VIREO_HEAD: \"\\xE2\\x80\\xAEmouse\" is not a head source"},
+        {"VIREO_IPD", huge.c_str(), huge_line.c_str()},
+        {"VIREO_OPENHMD_LIBRARY", long_path.c_str(), long_path_line.c_str()},
         {"VIREO_DISTORTION", "on", nullptr},
         {"VIREO_DISTORTION", "off", nullptr},
         {"VIREO_DISTORTION", "", nullptr},

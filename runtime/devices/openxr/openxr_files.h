@@ -31,9 +31,9 @@ bool openxr_manifest_read(const std::string& text, std::string& library_path, st
 // Why the loader at `loader` (null: the one the dynamic loader finds by name), the manifest it will
 // read or the runtime library the manifest names must not be handed to the loader: a library the
 // dynamic loader cannot map whole or another user could change, or a manifest that is no regular
-// file, is larger than OPENXR_MAX_MANIFEST_BYTES or one the loader takes no runtime of. Raw text, to be escaped for the console; empty when they
-// may be used, and when one is not there at all (the loader then finds no runtime and says so only
-// when asked, as without a runtime).
+// file, is larger than OPENXR_MAX_MANIFEST_BYTES or one the loader takes no runtime of. Raw text,
+// to be escaped for the console; empty when they may be used, and when one is not there at all
+// (the loader then finds no runtime and says so only when asked, as without a runtime).
 std::string openxr_files_fault(const char* loader);
 
 #endif
