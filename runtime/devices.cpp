@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
-#include "hmd_record.h"
-#include "openhmd_device.h"
-#include "openxr_kind.h"
-#include "settings.h"
+#include "core/device.h"
+#include "core/hmd_record.h"
+#include "core/settings.h"
+#include "devices/openhmd/openhmd_device.h"
+#include "devices/openxr/openxr_kind.h"
 
 // In the order ovrHmd_Create asks them when VIREO_DEVICES is unset, each from its folder under
 // devices/; the list ends with a null.

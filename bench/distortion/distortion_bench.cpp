@@ -10,9 +10,9 @@
 #include <chrono>
 
 #include "app/app.h"
-#include "distortion.h"
 #include "hmd/hmd.h"
 #include "lens_fixture.h"
+#include "present/distortion.h"
 #include "program_start.h"
 #include "render/render.h"
 

@@ -35,16 +35,16 @@
 #include <vector>
 
 #include "app/app.h"
+#include "devices/virtual/virtual_hmd.h"
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
 #include "lens_floor.h"
 #include "ovr.h"
 #include "printable.h"
-#include "runtime_hooks.h"
 #include "program_start.h"
-#include "scripted_recording.h"
 #include "render/render.h"
-#include "virtual_hmd.h"
+#include "runtime_hooks.h"
+#include "scripted_recording.h"
 
 namespace {
 

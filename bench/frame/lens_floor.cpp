@@ -10,9 +10,9 @@
 
 #include <chrono>
 
-#include "distortion_map.h"
-#include "distortion_shader.h"
-#include "gl_state.h"
+#include "present/distortion_map.h"
+#include "present/distortion_shader.h"
+#include "present/gl_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #ifndef VIREO_BENCH_LENS_FLOOR_H
 #define VIREO_BENCH_LENS_FLOOR_H
 
-#include "lens.h"
+#include "core/lens.h"
 #include "ovr.h"
 
 // Builds the floor's shader; false (with a line) when it does not build.

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "head.h"
+#include "head/head.h"
 
 std::string write_scripted_recording(double seconds)
 {

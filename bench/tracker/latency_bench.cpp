@@ -17,12 +17,12 @@
 
 #include <string>
 
-#include "head.h"
+#include "core/clock.h"
+#include "core/hmd_record.h"
+#include "core/settings.h"
+#include "head/head.h"
+#include "head/tracker.h"
 #include "scripted_recording.h"
-#include "clock.h"
-#include "hmd_record.h"
-#include "settings.h"
-#include "tracker.h"
 
 static const double period = 1.0 / 75;
 static const double distortion_time = 0.0015;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "head.h"
 #include "regular_file.h"
-#include "settings.h"
 
 // The file's name and what is wrong (which may quote the file) are echoed with control bytes escaped.
 static void refuse(const char* path, int line, const char* what)

@@ -7,10 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "clock.h"
-#include "device.h"
+#include "core/clock.h"
+#include "core/device.h"
+#include "core/hmd_record.h"
 #include "head.h"
-#include "hmd_record.h"
 
 // A measured source (mouse, replay, a headset) is only known up to now; it is predicted forwards by
 // at most this much, from its rotation over about the last velocity_window seconds. A turn faster

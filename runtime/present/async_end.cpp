@@ -5,8 +5,8 @@
 #include <GL/glew.h>
 #include <stdio.h>
 
-#include "clock.h"
-#include "outside_call.h"
+#include "core/clock.h"
+#include "core/outside_call.h"
 
 // A fence that never signals (a lost context) must not hold the frame end for ever.
 static const GLuint64 fence_wait_ns = 10000000000ull;

@@ -7,9 +7,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/eye_layout.h"
 #include "distortion_copy.h"
 #include "distortion_pass.h"
-#include "eye_layout.h"
 #include "gl_state.h"
 
 // Objects made on another context than the one current now are not this context's names: they

@@ -13,8 +13,8 @@
 
 #include <vector>
 
+#include "core/lens.h"
 #include "distortion_resources.h"
-#include "lens.h"
 #include "ovr.h"
 #include "panel_cover.h"
 

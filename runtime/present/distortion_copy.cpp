@@ -4,7 +4,7 @@
 
 #include <GL/glew.h>
 
-#include "eye_layout.h"
+#include "core/eye_layout.h"
 #include "hsw.h"
 
 static void copy_eye(const ovrTexture& t, const ovrRecti& half)

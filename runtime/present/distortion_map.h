@@ -4,7 +4,7 @@
 #ifndef VIREO_RUNTIME_DISTORTION_MAP_H
 #define VIREO_RUNTIME_DISTORTION_MAP_H
 
-#include "lens.h"
+#include "core/lens.h"
 #include "ovr.h"
 
 // A tangent (x right, y up) maps to the eye image as uv = tan * scale + offset, with uv from 0 to 1

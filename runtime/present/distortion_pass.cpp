@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/eye_layout.h"
 #include "distortion_map.h"
-#include "eye_layout.h"
 
 // The panel stands straight ahead, a tangent of 0.5 to either side, as tall as its image asks.
 static void panel_tangents(float aspect, float rect[4])

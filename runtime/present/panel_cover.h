@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "lens.h"
+#include "core/lens.h"
 #include "ovr.h"
 
 // Pixels [x0, x1) by [y0, y1) of an eye half, counted from its bottom-left; empty when x1 <= x0 or

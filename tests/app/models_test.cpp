@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "panel.h"
+#include "core/panel.h"
+#include "devices/virtual/virtual_hmd.h"
 #include "support/app_run.h"
 #include "support/process.h"
 #include "support/xwin.h"
-#include "virtual_hmd.h"
 
 namespace {
 

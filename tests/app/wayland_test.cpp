@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hsw.h"
+#include "present/hsw.h"
 #include "support/app_run.h"
 #include "support/process.h"
 #include "support/screenshot.h"

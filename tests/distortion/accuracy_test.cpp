@@ -16,13 +16,13 @@
 
 #include <vector>
 
-#include "distortion.h"
-#include "distortion_map.h"
-#include "hsw.h"
+#include "devices/virtual/virtual_hmd.h"
 #include "lens_fixture.h"
+#include "present/distortion.h"
+#include "present/distortion_map.h"
+#include "present/hsw.h"
 #include "support/gl_environment.h"
 #include "support/image.h"
-#include "virtual_hmd.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #ifndef VIREO_TESTS_DISTORTION_LENS_FIXTURE_H
 #define VIREO_TESTS_DISTORTION_LENS_FIXTURE_H
 
-#include "lens.h"
+#include "core/lens.h"
 #include "ovr.h"
 
 inline const lens_model test_lens = {

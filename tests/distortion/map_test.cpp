@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "distortion_map.h"
-#include "hsw.h"
 #include "lens_fixture.h"
+#include "present/distortion_map.h"
+#include "present/hsw.h"
 #include "support/process.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "distortion.h"
-#include "distortion_map.h"
-#include "hsw.h"
 #include "lens_fixture.h"
+#include "present/distortion.h"
+#include "present/distortion_map.h"
+#include "present/hsw.h"
 #include "support/gl_environment.h"
 #include "support/gl_state.h"
 #include "support/image.h"

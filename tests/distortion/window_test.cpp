@@ -8,7 +8,7 @@
 #include <math.h>
 #include <string>
 
-#include "hsw.h"
+#include "present/hsw.h"
 #include "support/process.h"
 #include "support/screenshot.h"
 #include "support/xwin.h"

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <thread>
 
-#include "hsw.h"
+#include "present/hsw.h"
 #include "render/eye_math.h"
 #include "support/app_run.h"
 #include "support/image.h"

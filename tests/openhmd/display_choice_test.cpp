@@ -2,7 +2,7 @@
 // output name), else the first non-primary one of the panel's size; none, with the reason.
 #include <gtest/gtest.h>
 
-#include "openhmd_display.h"
+#include "devices/openhmd/openhmd_display.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "head.h"
-#include "openhmd_headset.h"
+#include "devices/openhmd/openhmd_headset.h"
+#include "head/head.h"
 #include "support/capture.h"
 #include "support/openhmd_standin.h"
 #include "support/process.h"

@@ -6,8 +6,8 @@
 #include <math.h>
 #include <string.h>
 
-#include "openhmd_lens.h"
-#include "panel.h"
+#include "core/panel.h"
+#include "devices/openhmd/openhmd_lens.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "openxr_files.h"
+#include "devices/openxr/openxr_files.h"
 #include "support/process.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "support/app_run.h"
-#include "hsw.h"
+#include "present/hsw.h"
 #include "render/eye_math.h"
 #include "standin_run.h"
+#include "support/app_run.h"
 #include "support/image.h"
 #include "support/screenshot.h"
 #include "support/xwin.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hud.h"
+#include "present/hud.h"
 #include "runtime_fixture.h"
 #include "support/image.h"
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "devices/virtual/virtual_hmd.h"
 #include "runtime_fixture.h"
-#include "virtual_hmd.h"
 
 namespace {
 

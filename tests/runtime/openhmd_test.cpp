@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
-#include "runtime_hooks.h"
+#include "head/tracker.h"
 #include "runtime_fixture.h"
+#include "runtime_hooks.h"
 #include "support/openhmd_standin.h"
-#include "tracker.h"
 
 namespace {
 

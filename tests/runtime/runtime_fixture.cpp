@@ -21,7 +21,7 @@
 #define RUNTIME_ROW_client(name)
 #define SETTING(id, name, type, what, lo, hi, values, fallback, when) RUNTIME_ROW_##when(name)
 const char* const runtime_settings[] = {
-#include "settings_table.h"
+#include "core/settings_table.h"
     nullptr};
 #undef SETTING
 

@@ -88,7 +88,7 @@ TEST(Settings, EveryNumberIsAPlainDecimal)
     };
     const number_row rows[] = {
 #define SETTING(id, name, type, what, lo, hi, values, fallback, when) {name, #type, hi},
-#include "settings_table.h"
+#include "core/settings_table.h"
 #undef SETTING
     };
     int numbers = 0;

@@ -37,7 +37,7 @@ TEST(ChildEnvironment, EverySettingOfTheTableHasThePrefixThatIsDropped)
 {
 #define SETTING(id, name, ...) name,
     const char* const names[] = {
-#include "settings_table.h"
+#include "core/settings_table.h"
     };
 #undef SETTING
     ASSERT_GT(sizeof names / sizeof *names, 5u);

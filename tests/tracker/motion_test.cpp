@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "tracker.h"
+#include "core/clock.h"
+#include "head/tracker.h"
 #include "tracker_fixture.h"
 
 namespace {

@@ -22,11 +22,11 @@
 
 #include <gtest/gtest.h>
 
-#include "head.h"
+#include "core/clock.h"
+#include "head/head.h"
+#include "head/tracker.h"
 #include "support/process.h"
 #include "support/xwin.h"
-#include "clock.h"
-#include "tracker.h"
 #include "tracker_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "hmd_record.h"
-#include "settings.h"
+#include "core/clock.h"
+#include "core/hmd_record.h"
+#include "core/settings.h"
 #include "support/process.h"
 
 static hmd_record record;  // no kind of its own: the head follows the source the settings choose

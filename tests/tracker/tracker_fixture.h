@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "head/tracker.h"
 #include "ovr.h"
-#include "tracker.h"
 
 // The panel's refresh period, the step of a frame on the stepped clock.
 constexpr double frame_dt = 1.0 / 75;

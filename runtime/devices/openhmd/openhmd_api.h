@@ -4,7 +4,7 @@
 #ifndef VIREO_RUNTIME_OPENHMD_API_H
 #define VIREO_RUNTIME_OPENHMD_API_H
 
-#include "outside_call.h"
+#include "core/outside_call.h"
 
 // The library loaded when no other is named.
 #define OPENHMD_LIBRARY "libopenhmd.so.0"

@@ -9,10 +9,10 @@
 #include <SDL.h>
 #include <stdio.h>
 
-#include "hmd_record.h"
+#include "core/hmd_record.h"
+#include "core/settings.h"
 #include "openhmd_display.h"
 #include "openhmd_headset.h"
-#include "settings.h"
 
 // The rate frames are timed for while the headset's monitor is not found: the common desktop rate.
 static const double fallback_refresh_hz = 60;

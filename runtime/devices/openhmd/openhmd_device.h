@@ -2,7 +2,7 @@
 #ifndef VIREO_RUNTIME_OPENHMD_DEVICE_H
 #define VIREO_RUNTIME_OPENHMD_DEVICE_H
 
-#include "device.h"
+#include "core/device.h"
 #include "openhmd_api.h"
 
 extern const device_kind openhmd_device;

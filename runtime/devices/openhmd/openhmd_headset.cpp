@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "head.h"
-#include "settings.h"
+#include "core/settings.h"
+#include "head/head.h"
 
 // OpenHMD lists devices of its own beside real ones: a null HMD and null controllers (flagged as
 // null devices) and the "External Device" that only moves when a program feeds it sensor samples.

@@ -10,7 +10,7 @@
 
 #include <initializer_list>
 
-#include "panel.h"
+#include "core/panel.h"
 
 // Wider or taller than any headset's panel (two eyes of 3840 by 2160 side by side are 7680 wide):
 // a larger figure is a driver's mistake, and a window of its size would take gigabytes.

@@ -5,7 +5,7 @@
 #ifndef VIREO_RUNTIME_OPENHMD_LENS_H
 #define VIREO_RUNTIME_OPENHMD_LENS_H
 
-#include "lens.h"
+#include "core/lens.h"
 #include "ovr.h"
 
 struct openhmd_figures {

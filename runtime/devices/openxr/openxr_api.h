@@ -17,7 +17,7 @@
 
 #include <vector>
 
-#include "outside_call.h"
+#include "core/outside_call.h"
 
 // An OpenXR record of type T, zeroed but for its structure type (brace-initialising only the
 // type would leave the other members to a warning).

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
+#include "core/panel.h"
 #include "openxr_files.h"
 #include "openxr_session.h"
-#include "panel.h"
 #include "printable.h"
 
 // Extensions: OpenGL sessions are needed; the time conversion places frames on the runtime clock.

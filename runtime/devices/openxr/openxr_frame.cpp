@@ -9,11 +9,11 @@
 #include <chrono>
 #include <thread>
 
-#include "eye_layout.h"
-#include "gl_state.h"
-#include "head.h"
+#include "core/eye_layout.h"
+#include "head/head.h"
 #include "openxr_device.h"
 #include "openxr_session.h"
+#include "present/gl_state.h"
 
 // Where the warning panel hangs in front of the head, and how wide it is, in metres.
 static const float quad_distance = 1.0f;

@@ -4,9 +4,9 @@
 
 #include <stdio.h>
 
-#include "hmd_record.h"
+#include "core/hmd_record.h"
+#include "core/panel.h"
 #include "openxr_device.h"
-#include "panel.h"
 
 static openxr_hmd& device_of(hmd_record& h) { return *static_cast<openxr_hmd*>(h.device); }
 static const openxr_hmd& device_of(const hmd_record& h) { return *static_cast<const openxr_hmd*>(h.device); }

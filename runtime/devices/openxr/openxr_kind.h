@@ -2,7 +2,7 @@
 #ifndef VIREO_RUNTIME_OPENXR_KIND_H
 #define VIREO_RUNTIME_OPENXR_KIND_H
 
-#include "device.h"
+#include "core/device.h"
 
 extern const device_kind openxr_device;
 

@@ -7,8 +7,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include "clock.h"
-#include "head.h"
+#include "core/clock.h"
+#include "head/head.h"
 #include "openxr_device.h"
 #include "openxr_session.h"
 #include "printable.h"

@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "gl_state.h"
-#include "hsw.h"
 #include "openxr_device.h"
 #include "openxr_session.h"
+#include "present/gl_state.h"
+#include "present/hsw.h"
 
 void destroy_swapchain(openxr_hmd& d, openxr_swapchain& s)
 {

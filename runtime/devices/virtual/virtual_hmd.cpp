@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "hmd_record.h"
-#include "panel.h"
+#include "core/hmd_record.h"
+#include "core/panel.h"
 
 const virtual_model* virtual_model_named(const char* name)
 {

@@ -3,8 +3,8 @@
 #ifndef VIREO_RUNTIME_VIRTUAL_HMD_H
 #define VIREO_RUNTIME_VIRTUAL_HMD_H
 
-#include "device.h"
-#include "lens.h"
+#include "core/device.h"
+#include "core/lens.h"
 #include "ovr.h"
 
 // One model: everything that tells it from the others. Its lens follows from these figures
