@@ -4,7 +4,6 @@
 #include <GL/glew.h>
 #include <SDL.h>
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "core/panel.h"
 #include "core/profile.h"
 #include "core/render_config.h"
+#include "core/say.h"
 #include "core/settings.h"
 #include "devices/openhmd/openhmd_device.h"
 #include "devices/virtual/virtual_hmd.h"
@@ -155,8 +155,8 @@ static ovrHmd rt_create_debug(ovrHmdType type)
     if (!initialized)
         return nullptr;
     if (type != ovrHmd_PositionTracked) {
-        fprintf(stderr, "virtual HMD: type %d is not offered; ask for type %d\n", (int)type,
-                (int)ovrHmd_PositionTracked);
+        say_line("virtual HMD: type %d is not offered; ask for type %d", (int)type,
+                 (int)ovrHmd_PositionTracked);
         return nullptr;
     }
     live_hmd* h = new live_hmd();
@@ -208,10 +208,9 @@ static ovrSizei fit_program_target(live_hmd* h, ovrSizei size)
     ovrSizei fit = fit_side_by_side(size, largest);
     if ((fit.w != size.w || fit.h != size.h) && !h->said_eyes_too_large) {
         h->said_eyes_too_large = true;
-        fprintf(stderr, "%s: eye images of %dx%d do not fit side by side in a render target of %dx%d%s; recommending "
-                        "%dx%d\n",
-                hmd_name(h->r), size.w, size.h, largest, largest, largest < max_target_side ? " (OpenGL's largest here)" : "",
-                fit.w, fit.h);
+        say_line("%s: eye images of %dx%d do not fit side by side in a render target of %dx%d%s; recommending %dx%d",
+                 hmd_name(h->r), size.w, size.h, largest, largest,
+                 largest < max_target_side ? " (OpenGL's largest here)" : "", fit.w, fit.h);
     }
     return fit;
 }
@@ -244,8 +243,8 @@ static bool configure_presenting(live_hmd* h, ovrSizei back_buffer, unsigned int
     distortion_config dc = {back_buffer, caps, {fov[0], fov[1]}, &h->r.lens, distort == 0};
     if (distortion_configure(h->distortion, dc))
         return true;
-    fprintf(stderr, "%s: cannot configure rendering: the distortion renderer cannot present into a %dx%d "
-                    "back buffer\n", hmd_name(h->r), back_buffer.w, back_buffer.h);
+    say_line("%s: cannot configure rendering: the distortion renderer cannot present into a %dx%d "
+             "back buffer", hmd_name(h->r), back_buffer.w, back_buffer.h);
     return false;
 }
 
@@ -257,7 +256,7 @@ static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg,
         return ovrFalse;
     hmd_record& r = h->r;
     if (const char* problem = render_config_problem(cfg, fov, desc)) {
-        fprintf(stderr, "%s: cannot configure rendering: %s\n", hmd_name(r), problem);
+        say_line("%s: cannot configure rendering: %s", hmd_name(r), problem);
         return ovrFalse;
     }
     ovrSizei back_buffer = cfg->Header.BackBufferSize;

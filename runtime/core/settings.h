@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include "printable.h"  // the runtime echoes text from outside as printable(text, hex_digits::upper)
-
 enum setting_id {
 #define SETTING(id, ...) setting_##id,
 #include "settings_table.h"

@@ -129,7 +129,7 @@ TEST(OpenhmdHeadset, FailuresSayWhatToDoInOneLine)
         {no_functions, "has no function ohmd_ctx_destroy; no headset is offered through it\n"},
         {cut, "OpenHMD: " + cut + " is cut short: a segment reaches byte "},
         {fifo, "OpenHMD: " + fifo + " is not a regular file; no headset is offered through it\n"},
-        {"/nonexistent/\x1b]0;PWNED\x07.so", "OpenHMD: cannot load /nonexistent/\\x1B]0;PWNED\\x07.so: No such file"},
+        {"/nonexistent/\x1b]0;PWNED\x07.so", "OpenHMD: cannot load /nonexistent/\\x1b]0;PWNED\\x07.so: No such file"},
     };
     for (const auto& b : broken) {
         opened o = open_with(0, b.library.c_str());
@@ -149,7 +149,7 @@ TEST(OpenhmdHeadset, ErrorTextIsEscaped)
     unsetenv("VIREO_STANDIN_OPENHMD_ERROR");
     EXPECT_EQ(refused.headset, nullptr);
     ASSERT_EQ(split_lines(refused.err).size(), 1u) << refused.err;
-    EXPECT_NE(refused.err.find("(0003:0004:00): bad \\x1B]0;PWNED\\x07 csi\\xC2\\x9B2J raw\\x9B2J; to allow it"),
+    EXPECT_NE(refused.err.find("(0003:0004:00): bad \\x1b]0;PWNED\\x07 csi\\xc2\\x9b2J raw\\x9b2J; to allow it"),
               std::string::npos)
         << refused.err;
 }

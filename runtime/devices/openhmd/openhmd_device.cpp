@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #include "core/hmd_record.h"
+#include "core/say.h"
 #include "core/settings.h"
 #include "openhmd_display.h"
 #include "openhmd_headset.h"
@@ -81,18 +82,18 @@ static bool configure_openhmd(hmd_record& h, const ovrRenderAPIConfig&, const ov
     int i = find_monitor(h, displays, why);
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     if (i < 0) {
-        fprintf(stderr, "OpenHMD: %s%s (%s names the headset's display)\n", why.c_str(), elsewhere,
-                settings_table[setting_openhmd_display].name);
+        say_line("OpenHMD: %s%s (%s names the headset's display)", why.c_str(), elsewhere,
+                 settings_table[setting_openhmd_display].name);
         return true;
     }
     openhmd_headset& hs = *headset_of(h);
     monitor_watch_stop(hs.watch);
     if (!window)
-        fprintf(stderr, "OpenHMD: no window is current to show the frame on display %d\n", i);
+        say_line("OpenHMD: no window is current to show the frame on display %d", i);
     else if (!show_on_display(window, displays[i], why))
-        fprintf(stderr, "OpenHMD: cannot fill display %d (%s) with the window: %s%s\n", i,
-                printable(displays[i].name.c_str(), hex_digits::upper).c_str(),
-                printable(why.c_str(), hex_digits::upper).c_str(), elsewhere);
+        say_line("OpenHMD: cannot fill display %d (%s) with the window: %s%s", i,
+                 say_escaped(displays[i].name.c_str()).c_str(),
+                 say_escaped(why.c_str()).c_str(), elsewhere);
     else if (monitor_watch_start(hs.watch, window))
         hs.watched_window = window;
     return true;
@@ -113,9 +114,9 @@ static void watch_monitor(hmd_record& h)
     char mode[64] = "switched off";
     if (on)
         snprintf(mode, sizeof mode, "now %dx%d, not the headset's %dx%d", now.w, now.h, panel.w, panel.h);
-    fprintf(stderr, "OpenHMD: the headset's display %s is %s; the headset's frame shows in the program's window on "
-                    "the desktop\n",
-            printable(hs.display_name, hex_digits::upper).c_str(), mode);
+    say_line("OpenHMD: the headset's display %s is %s; the headset's frame shows in the program's window on "
+             "the desktop",
+             say_escaped(hs.display_name).c_str(), mode);
     monitor_watch_stop(hs.watch);
     if (hs.watched_window == SDL_GL_GetCurrentWindow())
         show_on_desktop(hs.watched_window, panel);

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "core/say.h"
 #include "printable.h"
 
 std::vector<desktop_display> desktop_displays()
@@ -31,7 +32,7 @@ static std::string listing(const std::vector<desktop_display>& displays)
         char one[64];
         snprintf(one, sizeof one, "%s%zu ", i ? ", " : "", i);
         s += one;
-        s += displays[i].name.empty() ? "(no name)" : printable(displays[i].name.c_str(), hex_digits::upper);
+        s += displays[i].name.empty() ? "(no name)" : say_escaped(displays[i].name.c_str());
         snprintf(one, sizeof one, " %dx%d", displays[i].bounds.w, displays[i].bounds.h);
         s += one;
     }
@@ -56,7 +57,7 @@ int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel
     if (wanted && *wanted) {
         int i = named_display(displays, wanted);
         if (i < 0)
-            why = "no display is \"" + printable(cut_value(wanted), hex_digits::upper) + "\" (the displays: " + listing(displays) +
+            why = "no display is \"" + say_escaped(cut_value(wanted)) + "\" (the displays: " + listing(displays) +
                   ")";
         return i;
     }

@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "core/panel.h"
+#include "core/say.h"
 #include "openxr_files.h"
 #include "openxr_session.h"
-#include "printable.h"
 
 // Extensions: OpenGL sessions are needed; the time conversion places frames on the runtime clock.
 static const char* const opengl_extension = XR_KHR_OPENGL_ENABLE_EXTENSION_NAME;
@@ -21,13 +21,13 @@ static const char* const time_extension = XR_KHR_CONVERT_TIMESPEC_TIME_EXTENSION
 static void say(const openxr_hmd& d, const char* what)
 {
     if (d.verbose)
-        fprintf(stderr, "OpenXR: %s\n", what);
+        say_line("OpenXR: %s", what);
 }
 
 static void say_result(const openxr_hmd& d, const char* call, XrResult r)
 {
     if (d.verbose)
-        fprintf(stderr, "OpenXR: %s failed (%d)\n", call, (int)r);
+        say_line("OpenXR: %s failed (%d)", call, (int)r);
 }
 
 // The loader writes its errors (no runtime installed, a broken manifest) to standard error unless
@@ -66,7 +66,7 @@ static bool list_extensions(const openxr_hmd& d, std::vector<XrExtensionProperti
     if (listed == xr_listed::too_many && !d.trying)
         xr_say_too_many(n, "extensions", most_extensions, "the headset is not used");
     else if (listed == xr_listed::failed && d.verbose)
-        fprintf(stderr, "OpenXR: no runtime answers (result %d); is one installed and active?\n", (int)r);
+        say_line("OpenXR: no runtime answers (result %d); is one installed and active?", (int)r);
     return listed == xr_listed::ok;
 }
 
@@ -273,7 +273,7 @@ static void describe(const openxr_hmd& d, const XrSystemProperties& sys, ovrHmdD
 static std::string system_name(const XrSystemProperties& sys)
 {
     std::string name(sys.systemName, strnlen(sys.systemName, sizeof sys.systemName));
-    return name.empty() ? "OpenXR headset" : printable(name.c_str(), hex_digits::upper);
+    return name.empty() ? "OpenXR headset" : say_escaped(name.c_str());
 }
 
 static bool read_system(openxr_hmd& d, ovrHmdDesc& desc)
@@ -299,7 +299,7 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
         return nullptr;
     std::string fault = openxr_files_fault(loader);
     if (!fault.empty()) {
-        fprintf(stderr, "OpenXR: %s; the headset is not used\n", printable(fault, hex_digits::upper).c_str());
+        say_line("OpenXR: %s; the headset is not used", say_escaped(fault).c_str());
         return nullptr;
     }
     openxr_hmd* d = new openxr_hmd();
@@ -399,13 +399,13 @@ void try_again(openxr_hmd& d, double now)
     d.trying = false;
     if (f == found::same) {
         d.waiting = false;
-        fprintf(stderr, "OpenXR: the headset's runtime is back; the headset shows the room again\n");
+        say_line("OpenXR: the headset's runtime is back; the headset shows the room again");
         return;
     }
     end_instance(d);
     if (f == found::another) {
-        fprintf(stderr, "OpenXR: the runtime came back with another headset (%s); the program stays on its window\n",
-                another.c_str());
+        say_line("OpenXR: the runtime came back with another headset (%s); the program stays on its window",
+                 another.c_str());
         d.waiting = false;
         d.over = true;
     }

@@ -4,12 +4,12 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
-#include <stdio.h>
 
 #include <chrono>
 #include <thread>
 
 #include "core/eye_layout.h"
+#include "core/say.h"
 #include "head/head.h"
 #include "openxr_device.h"
 #include "openxr_session.h"
@@ -56,9 +56,9 @@ static bool sound_times(openxr_hmd& d, XrTime xr_now)
     bool sound = display > 0 && period >= 0 && period <= second &&
                  (xr_now <= 0 || (display - xr_now < second && xr_now - display < second));
     if (!sound && !d.said_time)
-        fprintf(stderr, "OpenXR: the runtime predicted a frame for %lld ns, with a period of %lld ns, at %lld ns by "
-                        "its clock; such frames show nothing on the headset\n",
-                (long long)display, (long long)period, (long long)xr_now);
+        say_line("OpenXR: the runtime predicted a frame for %lld ns, with a period of %lld ns, at %lld ns by "
+                 "its clock; such frames show nothing on the headset",
+                 (long long)display, (long long)period, (long long)xr_now);
     d.said_time = d.said_time || !sound;
     return sound;
 }

@@ -2,10 +2,10 @@
 // owns the frame loop, so this kind brings its own frame begin, eye poses, frame end and recentring.
 #include "openxr_kind.h"
 
-#include <stdio.h>
 
 #include "core/hmd_record.h"
 #include "core/panel.h"
+#include "core/say.h"
 #include "openxr_device.h"
 
 static openxr_hmd& device_of(hmd_record& h) { return *static_cast<openxr_hmd*>(h.device); }
@@ -20,8 +20,8 @@ static bool oxr_open(hmd_record& h, int index)
     h.device = d;
     for (setting_id id : {setting_hud, setting_async})
         if (setting_on(h.settings, id))
-            fprintf(stderr, "OpenXR: %s %s on an OpenXR headset, whose compositor presents the frames\n",
-                    settings_table[id].name, id == setting_hud ? "shows nothing" : "does nothing");
+            say_line("OpenXR: %s %s on an OpenXR headset, whose compositor presents the frames",
+                     settings_table[id].name, id == setting_hud ? "shows nothing" : "does nothing");
     h.refresh_hz = 90;  // the runtime's own pacing rules; this only seeds the common timing
     return true;
 }

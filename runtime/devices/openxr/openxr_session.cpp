@@ -8,10 +8,10 @@
 #include <stdio.h>
 
 #include "core/clock.h"
+#include "core/say.h"
 #include "head/head.h"
 #include "openxr_device.h"
 #include "openxr_session.h"
-#include "printable.h"
 
 result_text result_name(const openxr_hmd& d, XrResult r)
 {
@@ -20,7 +20,7 @@ result_text result_name(const openxr_hmd& d, XrResult r)
         snprintf(name, sizeof name, "error %d", (int)r);
     name[XR_MAX_RESULT_STRING_SIZE] = 0;
     result_text t;
-    snprintf(t.text, sizeof t.text, "%s", printable(name, hex_digits::upper).c_str());
+    snprintf(t.text, sizeof t.text, "%s", say_escaped(name).c_str());
     return t;
 }
 
@@ -54,7 +54,7 @@ void tell(const openxr_hmd& d, const char* format, ...)
     char text[1024];
     vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    fprintf(stderr, "OpenXR: %s\n", text);
+    say_line("OpenXR: %s", text);
 }
 
 void end_instance(openxr_hmd& d)
@@ -76,7 +76,7 @@ static void session_over(openxr_hmd& d, const char* why)
 {
     if (d.over)
         return;
-    fprintf(stderr, "OpenXR: %s; the program quits\n", why);
+    say_line("OpenXR: %s; the program quits", why);
     destroy_session(d);
     d.over = true;
     SDL_Event quit = {};
@@ -93,9 +93,9 @@ static void runtime_lost(openxr_hmd& d, const char* why)
     if (d.over)
         return;
     if (!d.waiting)
-        fprintf(stderr, "OpenXR: lost the headset's runtime (%s); waiting for it, the window shows the room "
-                        "meanwhile\n",
-                why);
+        say_line("OpenXR: lost the headset's runtime (%s); waiting for it, the window shows the room "
+                 "meanwhile",
+                 why);
     end_instance(d);
     d.waiting = true;
     d.located = false;
@@ -287,10 +287,10 @@ bool sound_poses(openxr_hmd& d, const XrView views[2])
             continue;
         const XrPosef& p = views[eye].pose;
         if (!d.said_pose)
-            fprintf(stderr, "OpenXR: the runtime located an eye at an unusable pose (orientation %g %g %g %g, "
-                            "position %g %g %g); keeping the last sound one\n",
-                    p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w, p.position.x, p.position.y,
-                    p.position.z);
+            say_line("OpenXR: the runtime located an eye at an unusable pose (orientation %g %g %g %g, "
+                     "position %g %g %g); keeping the last sound one",
+                     p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w, p.position.x, p.position.y,
+                     p.position.z);
         d.said_pose = true;
         return false;
     }
@@ -304,9 +304,9 @@ static bool sound_fovs(openxr_hmd& d, const XrView views[2])
             continue;
         const XrFovf& f = views[eye].fov;
         if (!d.said_fov)
-            fprintf(stderr, "OpenXR: the runtime gave an eye a field of view of %g, %g, %g, %g rad (left, right, "
-                            "up, down), which is none; keeping the last sound one\n",
-                    f.angleLeft, f.angleRight, f.angleUp, f.angleDown);
+            say_line("OpenXR: the runtime gave an eye a field of view of %g, %g, %g, %g rad (left, right, "
+                     "up, down), which is none; keeping the last sound one",
+                     f.angleLeft, f.angleRight, f.angleUp, f.angleDown);
         d.said_fov = true;
         return false;
     }
@@ -335,8 +335,8 @@ static void locate_once(openxr_hmd& d, ovrHmdDesc& desc)
         if (between > 0.01f && between < 0.2f)
             d.measured_ipd = between;
     } else if (d.verbose) {
-        fprintf(stderr, "OpenXR: the views could not be located before the first frame; the fields of view "
-                        "stay provisional\n");
+        say_line("OpenXR: the views could not be located before the first frame; the fields of view "
+                 "stay provisional");
     }
 }
 
@@ -396,8 +396,8 @@ static void begin_session(openxr_hmd& d)
     d.running = XR_SUCCEEDED(r);
     // A runtime may say it is ready again and again: its refusal is said once a session.
     if (!d.running && !d.begin_refused)
-        fprintf(stderr, "OpenXR: the runtime would not begin the session (%s); the headset shows nothing\n",
-                result_name(d, r).text);
+        say_line("OpenXR: the runtime would not begin the session (%s); the headset shows nothing",
+                 result_name(d, r).text);
     d.begin_refused = d.begin_refused || !d.running;
 }
 
@@ -433,9 +433,9 @@ void poll_events(openxr_hmd& d)
     for (int n = 0; d.session; n++) {
         if (n == most_events_a_frame) {
             if (!d.said_flood)
-                fprintf(stderr, "OpenXR: the runtime sends more than %d events a frame; the rest wait for the next "
-                                "frames\n",
-                        most_events_a_frame);
+                say_line("OpenXR: the runtime sends more than %d events a frame; the rest wait for the next "
+                         "frames",
+                         most_events_a_frame);
             d.said_flood = true;
             break;
         }

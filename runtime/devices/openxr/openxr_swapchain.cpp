@@ -2,12 +2,12 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
-#include <stdio.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
 
+#include "core/say.h"
 #include "openxr_device.h"
 #include "openxr_session.h"
 #include "present/gl_state.h"
@@ -46,7 +46,7 @@ static int64_t choose_format(openxr_hmd& d)
         if (std::find(formats.begin(), formats.end(), wanted) != formats.end())
             return d.format = wanted;
     if (!lost(d, r))
-        fprintf(stderr, "OpenXR: the runtime offers no 8-bit RGBA swapchain; the headset shows nothing\n");
+        say_line("OpenXR: the runtime offers no 8-bit RGBA swapchain; the headset shows nothing");
     return d.format = 0;
 }
 
@@ -69,8 +69,8 @@ static bool list_images(openxr_hmd& d, openxr_swapchain& s, const char* purpose)
     if (lost(d, r))
         return false;
     if (images.empty()) {
-        fprintf(stderr, "OpenXR: the runtime gave no images for a %dx%d swapchain (%s); %s\n", s.w, s.h,
-                result_name(d, r).text, purpose);
+        say_line("OpenXR: the runtime gave no images for a %dx%d swapchain (%s); %s", s.w, s.h,
+                 result_name(d, r).text, purpose);
         return false;
     }
     for (const XrSwapchainImageOpenGLKHR& i : images)
@@ -94,8 +94,8 @@ bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s, const char
     XrResult r = d.api.CreateSwapchain(d.session, &info, &s.handle);
     if (lost(d, r) || XR_FAILED(r)) {
         if (d.session)
-            fprintf(stderr, "OpenXR: the runtime made no %dx%d swapchain (%s); %s\n", w, h, result_name(d, r).text,
-                    purpose);
+            say_line("OpenXR: the runtime made no %dx%d swapchain (%s); %s", w, h, result_name(d, r).text,
+                     purpose);
         s.handle = XR_NULL_HANDLE;
         return false;
     }
