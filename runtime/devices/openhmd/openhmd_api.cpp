@@ -42,11 +42,12 @@ static bool library_sound(const char* path)
     std::string fault = library_file_fault(path, open_error);
     if (fault.empty())
         return true;
-    std::string p = say_escaped(path);
+    // The reason may name a folder on the way to the file.
+    std::string p = say_escaped(path), why = say_escaped(fault);
     if (open_error)
-        say_line("OpenHMD: cannot load %s: %s", p.c_str(), fault.c_str());
+        say_line("OpenHMD: cannot load %s: %s", p.c_str(), why.c_str());
     else
-        say_line("OpenHMD: %s %s; no headset is offered through it", p.c_str(), fault.c_str());
+        say_line("OpenHMD: %s %s; no headset is offered through it", p.c_str(), why.c_str());
     return false;
 }
 
