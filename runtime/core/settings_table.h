@@ -4,7 +4,7 @@
 // type      flag (0 or 1), number (a plain decimal from lo to hi, in the unit `values`), on_off,
 //           head_source, device_list (comma-separated kind names), path (absolute), text
 // what      what a refused value is not, in the line that refuses it
-// values    the values it takes (the unit, for a number), in that line and in the README
+// values    the values it takes (the unit, for a number), in that line and in docs/settings.md
 // default   what holds when it is unset, empty or refused
 // when      hmd_creation: read once into each HMD's record as ovrHmd_Create or ovrHmd_CreateDebug
 //           makes it; client: read by the client layer in ovr_Initialize, not by the runtime
