@@ -23,8 +23,6 @@
 #include "core/render_config.h"
 #include "core/say.h"
 #include "core/settings.h"
-#include "devices/openhmd/openhmd_device.h"
-#include "devices/virtual/virtual_hmd.h"
 #include "head/tracker.h"
 #include "ovr_runtime.h"
 #include "present/async_end.h"
@@ -52,16 +50,14 @@ struct live_hmd {
     bool said_eyes_too_large;       // the line on a texture size cut down to fit has been written
 };
 
-// Process-wide, as the handles the program holds are checked against them.
-static bool initialized;                 // between initialize and shutdown
-static std::vector<live_hmd*> live;      // every HMD created and not yet destroyed
+// Process-wide, as the handles the program holds are checked against the live records.
+static bool initialized;  // between initialize and shutdown
 
+// The HMD of a live handle, which its record's descriptor points back at; null for any other.
 static live_hmd* record_of(ovrHmd hmd)
 {
-    for (live_hmd* h : live)
-        if (&h->r.desc == hmd)
-            return h;
-    return nullptr;
+    hmd_record* r = hmd_record_of(hmd);
+    return r ? static_cast<live_hmd*>(r->desc.Handle) : nullptr;
 }
 
 static ovrBool rt_initialize(const ovrInitParams*)
@@ -72,7 +68,7 @@ static ovrBool rt_initialize(const ovrInitParams*)
 
 static void destroy_record(live_hmd* h)
 {
-    live.erase(std::remove(live.begin(), live.end(), h), live.end());
+    hmd_record_gone(h->r);
     async_end_stop(h->end);
     distortion_shutdown(h->distortion);
     hud_free(h->hud);
@@ -83,8 +79,8 @@ static void destroy_record(live_hmd* h)
 
 static void rt_shutdown(void)
 {
-    while (!live.empty())
-        destroy_record(live.back());
+    while (hmd_record* r = hmd_record_last())
+        destroy_record(static_cast<live_hmd*>(r->desc.Handle));
     initialized = false;
 }
 
@@ -129,7 +125,7 @@ static ovrHmd start_record(live_hmd* h)
     h->hud.on = setting_on(r.settings, setting_hud);
     start_async_end(h);
     tracker_start(h->head, r, now);
-    live.push_back(h);
+    hmd_record_live(r);
     return &r.desc;
 }
 
@@ -152,17 +148,11 @@ static ovrHmd rt_create(int index)
 
 static ovrHmd rt_create_debug(ovrHmdType type)
 {
-    if (!initialized)
+    if (!initialized || !device_debug_offers(type))
         return nullptr;
-    if (type != ovrHmd_PositionTracked) {
-        say_line("virtual HMD: type %d is not offered; ask for type %d", (int)type,
-                 (int)ovrHmd_PositionTracked);
-        return nullptr;
-    }
     live_hmd* h = new live_hmd();
     h->r.settings = settings_read(true);
-    virtual_device.open(h->r, 0);
-    h->r.kind = &virtual_device;
+    device_open_debug(h->r);
     return start_record(h);
 }
 
@@ -192,12 +182,6 @@ static void rt_set_enabled_caps(ovrHmd hmd, unsigned int caps)
         h->r.desc.HmdCaps = (h->r.desc.HmdCaps & ovrHmdCap_ExtendDesktop) | (caps & settable_caps);
 }
 
-// How the runtime's lines name an HMD: a real headset by its product name.
-static const char* hmd_name(const hmd_record& h)
-{
-    return h.kind == &virtual_device || !h.desc.ProductName ? "virtual HMD" : h.desc.ProductName;
-}
-
 // A program draws both eyes side by side into one texture, each side rounded up to a power of two:
 // the sizes recommended fit that within max_target_side and what the current OpenGL context can
 // make, so that no recommendation leads to an incomplete framebuffer or gigabytes of one. The
@@ -209,7 +193,7 @@ static ovrSizei fit_program_target(live_hmd* h, ovrSizei size)
     if ((fit.w != size.w || fit.h != size.h) && !h->said_eyes_too_large) {
         h->said_eyes_too_large = true;
         say_line("%s: eye images of %dx%d do not fit side by side in a render target of %dx%d%s; recommending %dx%d",
-                 hmd_name(h->r), size.w, size.h, largest, largest,
+                 device_hmd_name(h->r), size.w, size.h, largest, largest,
                  largest < max_target_side ? " (OpenGL's largest here)" : "", fit.w, fit.h);
     }
     return fit;
@@ -244,7 +228,7 @@ static bool configure_presenting(live_hmd* h, ovrSizei back_buffer, unsigned int
     if (distortion_configure(h->distortion, dc))
         return true;
     say_line("%s: cannot configure rendering: the distortion renderer cannot present into a %dx%d "
-             "back buffer", hmd_name(h->r), back_buffer.w, back_buffer.h);
+             "back buffer", device_hmd_name(h->r), back_buffer.w, back_buffer.h);
     return false;
 }
 
@@ -256,7 +240,7 @@ static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg,
         return ovrFalse;
     hmd_record& r = h->r;
     if (const char* problem = render_config_problem(cfg, fov, desc)) {
-        say_line("%s: cannot configure rendering: %s", hmd_name(r), problem);
+        say_line("%s: cannot configure rendering: %s", device_hmd_name(r), problem);
         return ovrFalse;
     }
     ovrSizei back_buffer = cfg->Header.BackBufferSize;
@@ -418,7 +402,7 @@ static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex
             clock_step(step);
         return;
     }
-    bool shown = frame_end(r.frame, hmd_name(r)) && h->configured && presentable(tex);
+    bool shown = frame_end(r.frame, device_hmd_name(r)) && h->configured && presentable(tex);
     if (end_unseen(h)) {
         if (stepping)
             clock_step(step);
@@ -489,11 +473,5 @@ const void* vireo_runtime_lens(ovrHmd hmd)
 {
     live_hmd* h = record_of(hmd);
     return h && h->r.lens.eye_px[0] > 0 ? &h->r.lens : nullptr;
-}
-
-void* vireo_runtime_openhmd_device(ovrHmd hmd)
-{
-    live_hmd* h = record_of(hmd);
-    return h ? openhmd_device_of(h->r) : nullptr;
 }
 }
