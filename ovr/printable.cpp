@@ -38,7 +38,7 @@ static int printable_sequence(const unsigned char* s, size_t left)
     return bidirectional_control(s, n) ? 0 : n;
 }
 
-static std::string escaped(const unsigned char* s, size_t size, hex_digits digits)
+static std::string escaped(const unsigned char* s, size_t size)
 {
     std::string out;
     const unsigned char* end = s + size;
@@ -49,7 +49,7 @@ static std::string escaped(const unsigned char* s, size_t size, hex_digits digit
             s += n;
         } else if (*s < 0x20 || *s >= 0x7f) {
             char hex[5];
-            snprintf(hex, sizeof hex, digits == hex_digits::upper ? "\\x%02X" : "\\x%02x", *s++);
+            snprintf(hex, sizeof hex, "\\x%02x", *s++);
             out += hex;
         } else {
             if (*s == '\\')
@@ -60,14 +60,14 @@ static std::string escaped(const unsigned char* s, size_t size, hex_digits digit
     return out;
 }
 
-std::string printable(const char* text, hex_digits digits)
+std::string printable(const char* text)
 {
-    return text ? escaped((const unsigned char*)text, strlen(text), digits) : "";
+    return text ? escaped((const unsigned char*)text, strlen(text)) : "";
 }
 
-std::string printable(const std::string& text, hex_digits digits)
+std::string printable(const std::string& text)
 {
-    return escaped((const unsigned char*)text.data(), text.size(), digits);
+    return escaped((const unsigned char*)text.data(), text.size());
 }
 
 std::string cut_value(const char* text)

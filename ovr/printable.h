@@ -10,14 +10,13 @@
 // control character (U+0080 to U+009F) and every bidirectional control (U+061C, U+200E, U+200F,
 // U+202A to U+202E, U+2066 to U+2069) written as \xNN per byte, and a backslash as \\, so that a
 // hostile name cannot move the cursor, recolour the terminal, reorder what it shows or pass for
-// another name. No text reads as an empty one. The client layer's lines write the NN in lower
-// case, the runtime's in upper case.
-enum class hex_digits { lower, upper };
-std::string printable(const char* text, hex_digits digits = hex_digits::lower);
+// another name. No text reads as an empty one. The NN is in lower case, for the client layer's
+// lines and the runtime's alike.
+std::string printable(const char* text);
 
 // The same for every byte of `text`, a NUL among them (shown as \x00), as a path read from a
 // file may hold one.
-std::string printable(const std::string& text, hex_digits digits = hex_digits::lower);
+std::string printable(const std::string& text);
 
 // How much of a setting's value a line that refuses it shows, as a value may be of any length.
 const size_t value_shown_bytes = 200;

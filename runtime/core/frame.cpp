@@ -2,10 +2,10 @@
 #include "frame.h"
 
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "clock.h"
+#include "say.h"
 
 static const double timewarp_lead = 0.003;
 
@@ -57,8 +57,8 @@ bool frame_end(frame_state& f, const char* hmd_name)
         return true;
     }
     if (!f.warned_unbegun)
-        fprintf(stderr, "%s: ovrHmd_EndFrame without ovrHmd_BeginFrame; nothing is shown until a frame is begun\n",
-                hmd_name);
+        say_line("%s: ovrHmd_EndFrame without ovrHmd_BeginFrame; nothing is shown until a frame is begun",
+                 hmd_name);
     f.warned_unbegun = true;
     return false;
 }

@@ -7,6 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "printable.h"
+#include "say.h"
+
 const setting_row settings_table[setting_count] = {
 #define SETTING(id, name, type, what, lo, hi, values, fallback, when) \
     {name, setting_type::type, what, lo, hi, values, fallback, setting_when::when},
@@ -45,7 +48,7 @@ static bool plain_decimal(const char* p)
     return *p == 0;
 }
 
-bool parse_number(const char* text, double* out)
+bool setting_parse_number(const char* text, double* out)
 {
     if (!text || !plain_decimal(text))
         return false;
@@ -71,8 +74,8 @@ void setting_refuse(setting_id id, const char* value, const char* values)
     else
         snprintf(range, sizeof range, "%s", r.values);
     // A value of any length may come: the line shows its start.
-    fprintf(stderr, "%s: \"%s\" is not %s (%s); keeping the default\n", r.name,
-            printable(cut_value(value), hex_digits::upper).c_str(), r.what, range);
+    say_line("%s: \"%s\" is not %s (%s); keeping the default", r.name,
+             say_escaped(cut_value(value)).c_str(), r.what, range);
 }
 
 // A longer name is no file's: the system refuses it, and the line that would echo it whole is cut.
@@ -86,7 +89,7 @@ static bool takes(const setting_row& r, const char* text, double* number)
         *number = text[0] == '1';
         return strcmp(text, "0") == 0 || strcmp(text, "1") == 0;
     case setting_type::number:
-        return parse_number(text, number) && *number >= r.lo && *number <= r.hi;
+        return setting_parse_number(text, number) && *number >= r.lo && *number <= r.hi;
     case setting_type::on_off:
         *number = strcmp(text, "on") == 0;
         return strcmp(text, "on") == 0 || strcmp(text, "off") == 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/say.h"
 #include "core/settings.h"
 #include "head.h"
 #include "regular_file.h"
@@ -20,11 +21,11 @@
 // The file's name and what is wrong (which may quote the file) are echoed with control bytes escaped.
 static void refuse(const char* path, int line, const char* what)
 {
-    std::string p = printable(path, hex_digits::upper), w = printable(what, hex_digits::upper);
+    std::string p = say_escaped(path), w = say_escaped(what);
     if (line > 0)
-        fprintf(stderr, "virtual HMD: head replay %s line %d: %s; the head stays still\n", p.c_str(), line, w.c_str());
+        say_line("virtual HMD: head replay %s line %d: %s; the head stays still", p.c_str(), line, w.c_str());
     else
-        fprintf(stderr, "virtual HMD: head replay %s: %s; the head stays still\n", p.c_str(), w.c_str());
+        say_line("virtual HMD: head replay %s: %s; the head stays still", p.c_str(), w.c_str());
 }
 
 // The unit quaternion of q, scaled by its largest component first so that no finite component
@@ -65,7 +66,7 @@ static const char* parse_sample(char* text, bool* blank, replay_sample* s, const
             n++;
             break;
         }
-        if (!parse_number(tok, &v[n])) {
+        if (!setting_parse_number(tok, &v[n])) {
             snprintf(why, why_size, "\"%.40s\" is not a finite decimal number", tok);
             return why;
         }

@@ -3,10 +3,10 @@
 #include "async_end.h"
 
 #include <GL/glew.h>
-#include <stdio.h>
 
 #include "core/clock.h"
 #include "core/outside_call.h"
+#include "core/say.h"
 
 // A fence that never signals (a lost context) must not hold the frame end for ever.
 static const GLuint64 fence_wait_ns = 10000000000ull;
@@ -103,7 +103,7 @@ static int on_window_event(void* user, SDL_Event* e)
 static void refuse(async_end& a, const char* why)
 {
     if (!a.refused)
-        fprintf(stderr, "vireo runtime: %s; frames end synchronously\n", why);
+        say_line("vireo runtime: %s; frames end synchronously", why);
     a.refused = true;
 }
 

@@ -4,10 +4,10 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "core/eye_layout.h"
+#include "core/say.h"
 #include "distortion_copy.h"
 #include "distortion_pass.h"
 #include "gl_state.h"
@@ -67,8 +67,8 @@ static void refuse_unsupported(distortion_gl& gl)
 {
     gl.tried = true;
     gl.context = SDL_GL_GetCurrentContext();
-    fputs("vireo runtime: this OpenGL lacks shaders, vertex arrays or framebuffer blits; the eye images "
-          "are not shown\n", stderr);
+    say_line("vireo runtime: this OpenGL lacks shaders, vertex arrays or framebuffer blits; the eye images "
+             "are not shown");
 }
 
 // The overlay's pixels into its texture, on the first present after they changed; and where it

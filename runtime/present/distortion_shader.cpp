@@ -2,12 +2,12 @@
 #include "distortion_shader.h"
 
 #include <GL/glew.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <string>
 
-#include "printable.h"
+#include "core/say.h"
+
 
 static_assert(sizeof(GLuint) == sizeof(unsigned int) && sizeof(GLint) == sizeof(int),
               "pass_program keeps OpenGL names and locations as plain integers");
@@ -61,8 +61,8 @@ unsigned int distortion_build_program(const char* vs_source, const char* fs_sour
     if (!prog) {
         // The driver's log may quote the source, or anything else: it is outside text.
         first_line(log);
-        fprintf(stderr, "vireo runtime: the distortion shader failed to build (%s)%s%s\n",
-                printable(log, hex_digits::upper).c_str(), fallback ? "; " : "", fallback ? fallback : "");
+        say_line("vireo runtime: the distortion shader failed to build (%s)%s%s",
+                 say_escaped(log).c_str(), fallback ? "; " : "", fallback ? fallback : "");
     }
     return prog;
 }

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "printable.h"
+#include "core/say.h"
 #include "regular_file.h"
 
 const SDL_Color hsw_background = {24, 32, 48, 255};
@@ -81,7 +81,7 @@ static SDL_Surface* render_text(TTF_Font* big, TTF_Font* small)
     return s;
 }
 
-std::mutex& font_library_lock()
+std::mutex& hsw_font_lock()
 {
     static std::mutex lock;
     return lock;
@@ -104,11 +104,11 @@ TTF_Font* hsw_open_font(const char* path, int px, std::string& why)
 // SDL2_ttf's texts may quote a file name: they are escaped like any other outside text.
 SDL_Surface* hsw_render(const char* font_path)
 {
-    std::lock_guard<std::mutex> hold(font_library_lock());
+    std::lock_guard<std::mutex> hold(hsw_font_lock());
     // SDL2_ttf counts its initialisations, so this pairs with the TTF_Quit below whoever else uses it.
     if (TTF_Init() < 0) {
-        fprintf(stderr, "vireo runtime: cannot start the font library (%s); the warning panel has no text\n",
-                printable(TTF_GetError(), hex_digits::upper).c_str());
+        say_line("vireo runtime: cannot start the font library (%s); the warning panel has no text",
+                 say_escaped(TTF_GetError()).c_str());
         return new_panel(plain_panel_h);
     }
     std::string why;
@@ -118,11 +118,11 @@ SDL_Surface* hsw_render(const char* font_path)
     if (big && small) {
         s = render_text(big, small);
         if (!s)
-            fprintf(stderr, "vireo runtime: cannot set the warning text (%s); the warning panel has no text\n",
-                    printable(TTF_GetError(), hex_digits::upper).c_str());
+            say_line("vireo runtime: cannot set the warning text (%s); the warning panel has no text",
+                     say_escaped(TTF_GetError()).c_str());
     } else {
-        fprintf(stderr, "vireo runtime: cannot open the warning font %s (%s); the warning panel has no text\n",
-                printable(font_path, hex_digits::upper).c_str(), printable(why, hex_digits::upper).c_str());
+        say_line("vireo runtime: cannot open the warning font %s (%s); the warning panel has no text",
+                 say_escaped(font_path).c_str(), say_escaped(why).c_str());
     }
     if (small)
         TTF_CloseFont(small);

@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/say.h"
 #include "hsw.h"
-#include "printable.h"
 
 static const double interval = 0.5;  // seconds between two updates of the text
 static const int image_w = 480, font_px = 22, margin = 10, line_gap = 2;
@@ -66,14 +66,14 @@ void hud_text(const hud_state& h, char* out, int size)
 // The font is opened for each image, twice a second, so that the record holds none.
 SDL_Surface* hud_render(const char* text)
 {
-    std::lock_guard<std::mutex> hold(font_library_lock());
+    std::lock_guard<std::mutex> hold(hsw_font_lock());
     if (TTF_Init() < 0)
         return nullptr;
     std::string why;
     TTF_Font* font = hsw_open_font(HSW_FONT_PATH, font_px, why);
     if (!font) {
-        fprintf(stderr, "vireo runtime: cannot open the overlay font %s (%s); the overlay is not shown\n",
-                HSW_FONT_PATH, printable(why, hex_digits::upper).c_str());
+        say_line("vireo runtime: cannot open the overlay font %s (%s); the overlay is not shown",
+                 HSW_FONT_PATH, say_escaped(why).c_str());
         TTF_Quit();
         return nullptr;
     }

@@ -171,7 +171,7 @@ TEST(WarningPanel, WithoutItsFontIsAPlainPanelAndOneLine)
         {"/nonexistent/warning-font.ttf", "/nonexistent/warning-font.ttf (No such file or directory)"},
         {fifo, fifo + " (not a regular file)"},
         {dir, dir + " (not a regular file)"},
-        {not_font, dir + "/\\x1B[2Jnot-a-font.ttf ("},
+        {not_font, dir + "/\\x1b[2Jnot-a-font.ttf ("},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();

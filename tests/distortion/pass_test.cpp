@@ -407,7 +407,7 @@ TEST(DistortionFallback, AShaderThatDoesNotBuildIsOneLine)
         const char* says;
     } cases[] = {
         {"#version 120\nvoid main() { this is not a shader }\n", "distortion shader failed to build ("},
-        {"#version 120\n#error \x1b[2Jcleared\x1b]0;title\x07\nvoid main() {}\n", "\\x1B[2Jcleared\\x1B]0;title\\x07"},
+        {"#version 120\n#error \x1b[2Jcleared\x1b]0;title\x07\nvoid main() {}\n", "\\x1b[2Jcleared\\x1b]0;title\\x07"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();

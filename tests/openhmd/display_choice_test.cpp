@@ -39,13 +39,13 @@ TEST(DisplayChoice, Table)
          "1 DP-2 1200x2160"},
         {"no displays", {}, nullptr, -1, "the displays: none"},
         // The setting's value and the displays' names come from outside: no control reaches the line.
-        {"name with controls", desk_and_headset, "\x1b]0;PWNED\x07", -1, "no display is \"\\x1B]0;PWNED\\x07\""},
+        {"name with controls", desk_and_headset, "\x1b]0;PWNED\x07", -1, "no display is \"\\x1b]0;PWNED\\x07\""},
         {"display named with controls", {{"HDMI\x9b" "2J", {0, 0, 1280, 1024}}}, nullptr, -1,
-         "0 HDMI\\x9B2J 1280x1024"},
+         "0 HDMI\\x9b2J 1280x1024"},
     };
     for (const choice_case& c : cases) {
         std::string why;
-        EXPECT_EQ(headset_display(c.displays, panel, c.wanted, why), c.chosen) << c.name;
+        EXPECT_EQ(openhmd_headset_display(c.displays, panel, c.wanted, why), c.chosen) << c.name;
         if (c.chosen < 0) {
             EXPECT_NE(why.find(c.reason_part), std::string::npos) << c.name << ": " << why;
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <openhmd/openhmd.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -120,16 +121,22 @@ TEST(OpenhmdHeadset, FailuresSayWhatToDoInOneLine)
     EXPECT_NE(refused.err.find("plug it in again"), std::string::npos) << refused.err;
 
     // A copy cut short would end the process with SIGBUS once mapped, a FIFO would hold the
-    // start for good: both are refused before the dynamic loader is given them.
+    // start for good, a library others could change may not be what it was: all are refused
+    // before the dynamic loader is given them, the folder's name escaped in the reason too.
     std::string dir = make_temp_dir(), cut = dir + "/libopenhmd.so.0", fifo = dir + "/fifo.so.0";
+    std::string open_dir = dir + "/\x1b[2Jopen", in_open_dir = open_dir + "/libopenhmd.so.0";
     ASSERT_TRUE(copy_cut_short(standin, cut));
     ASSERT_TRUE(make_fifo(fifo));
+    ASSERT_EQ(mkdir(open_dir.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open_dir.c_str(), 0777), 0);
+    ASSERT_TRUE(copy_file(standin, in_open_dir));
     struct { std::string library; std::string says; } broken[] = {
         {"/nonexistent/libopenhmd.so.0", "OpenHMD: cannot load /nonexistent/libopenhmd.so.0: No such file"},
         {no_functions, "has no function ohmd_ctx_destroy; no headset is offered through it\n"},
         {cut, "OpenHMD: " + cut + " is cut short: a segment reaches byte "},
         {fifo, "OpenHMD: " + fifo + " is not a regular file; no headset is offered through it\n"},
-        {"/nonexistent/\x1b]0;PWNED\x07.so", "OpenHMD: cannot load /nonexistent/\\x1B]0;PWNED\\x07.so: No such file"},
+        {"/nonexistent/\x1b]0;PWNED\x07.so", "OpenHMD: cannot load /nonexistent/\\x1b]0;PWNED\\x07.so: No such file"},
+        {in_open_dir, "can be changed by other users (" + dir + "/\\x1b[2Jopen is writable by all users); "},
     };
     for (const auto& b : broken) {
         opened o = open_with(0, b.library.c_str());
@@ -149,7 +156,7 @@ TEST(OpenhmdHeadset, ErrorTextIsEscaped)
     unsetenv("VIREO_STANDIN_OPENHMD_ERROR");
     EXPECT_EQ(refused.headset, nullptr);
     ASSERT_EQ(split_lines(refused.err).size(), 1u) << refused.err;
-    EXPECT_NE(refused.err.find("(0003:0004:00): bad \\x1B]0;PWNED\\x07 csi\\xC2\\x9B2J raw\\x9B2J; to allow it"),
+    EXPECT_NE(refused.err.find("(0003:0004:00): bad \\x1b]0;PWNED\\x07 csi\\xc2\\x9b2J raw\\x9b2J; to allow it"),
               std::string::npos)
         << refused.err;
 }

@@ -73,7 +73,7 @@ TEST(OpenhmdProgram, StartsWithTheHeadsetOrFallsBack)
           "VIREO_OPENHMD_DISPLAY=\x1b]0;PWNED\x07"},
          "initialized HMD: Vireo Test Optics - Stand-in Headset",
          "running in \"extended desktop\" mode",
-         "OpenHMD: no display is \"\\x1B]0;PWNED\\x07\"" + std::string(no_monitor_tail)},
+         "OpenHMD: no display is \"\\x1b]0;PWNED\\x07\"" + std::string(no_monitor_tail)},
     };
     for (const start_case& c : cases) {
         run_result r = run_to_escape(vireo_setup(c.env));
@@ -124,7 +124,7 @@ TEST(OpenhmdProgram, MissingLibrary)
         const char* shown;
     } cases[] = {
         {"/nonexistent/libopenhmd.so.0", "/nonexistent/libopenhmd.so.0"},
-        {"/nonexistent/\x1b]0;PWNED\x07.so", "/nonexistent/\\x1B]0;PWNED\\x07.so"},
+        {"/nonexistent/\x1b]0;PWNED\x07.so", "/nonexistent/\\x1b]0;PWNED\\x07.so"},
     };
     for (const auto& c : cases) {
         run_result r = run_to_escape(vireo_setup({std::string("VIREO_OPENHMD_LIBRARY=") + c.library}));

@@ -57,7 +57,7 @@ const failure_case cases[] = {
      {"STANDIN_XR_VARIANT=refuse-session",
       "STANDIN_XR_RESULT_TEXT=XR_ERROR\x1b]0;PWNED\x07\xc2\x9b" "2J\x9b" + std::string(60, 'x')},
      virtual_line,
-     "OpenXR: the runtime refused a session \\(XR_ERROR\\\\x1B\\]0;PWNED\\\\x07\\\\xC2\\\\x9B2J\\\\x9Bx{41}\\); "
+     "OpenXR: the runtime refused a session \\(XR_ERROR\\\\x1b\\]0;PWNED\\\\x07\\\\xc2\\\\x9b2J\\\\x9bx{41}\\); "
      "the headset is not used\nError could not create device\\.\\.\n",
      false},
     // jsoncpp, as the loader reads it, takes trailing commas and ignores what follows the root.

@@ -131,7 +131,7 @@ TEST(OpenXRSession, SystemNameIsMadePrintable)
     ovrHmd hmd = ovrHmd_Create(0);
     unsetenv("STANDIN_XR_VARIANT");
     ASSERT_NE(hmd, nullptr);
-    EXPECT_STREQ(hmd->ProductName, "Stand-in\\x0A\\x1B[2JHeadset");
+    EXPECT_STREQ(hmd->ProductName, "Stand-in\\x0a\\x1b[2JHeadset");
     ovrHmd_Destroy(hmd);
 }
 

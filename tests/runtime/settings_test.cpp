@@ -44,14 +44,14 @@ TEST(Settings, ARefusedValueIsOneLineNamingItAndTheDefaultIsKept)
         {"VIREO_IPD", ".064", nullptr},
         {"VIREO_HSW_SECONDS", "0e-400", nullptr},
         // What the value holds is shown, but nothing in it reaches the terminal as a control.
-        {"VIREO_IPD", "\x1b[2J64", "VIREO_IPD: \"\\x1B[2J64\" is not a plausible interpupillary distance"},
-        {"VIREO_HEAD", "a\tb\x7f\r", "VIREO_HEAD: \"a\\x09b\\x7F\\x0D\" is not a head source"},
+        {"VIREO_IPD", "\x1b[2J64", "VIREO_IPD: \"\\x1b[2J64\" is not a plausible interpupillary distance"},
+        {"VIREO_HEAD", "a\tb\x7f\r", "VIREO_HEAD: \"a\\x09b\\x7f\\x0d\" is not a head source"},
         {"VIREO_HEAD", "caf\xc3\xa9", "VIREO_HEAD: \"caf\xc3\xa9\" is not a head source"},
-        {"VIREO_HEAD", "\xc2\x9b" "31m\xff", "VIREO_HEAD: \"\\xC2\\x9B31m\\xFF\" is not a head source"},
+        {"VIREO_HEAD", "\xc2\x9b" "31m\xff", "VIREO_HEAD: \"\\xc2\\x9b31m\\xff\" is not a head source"},
         // Nor can a value pass for an escaped byte it does not hold.
-        {"VIREO_HEAD", "a\\x1B", "VIREO_HEAD: \"a\\\\x1B\" is not a head source"},
+        {"VIREO_HEAD", "a\\x1b", "VIREO_HEAD: \"a\\\\x1b\" is not a head source"},
         // Nor can it make the terminal show it in another order (U+202E, right-to-left override).
-        {"VIREO_HEAD", "\xe2\x80\xaemouse", "VIREO_HEAD: \"\\xE2\\x80\\xAEmouse\" is not a head source"},
+        {"VIREO_HEAD", "\xe2\x80\xaemouse", "VIREO_HEAD: \"\\xe2\\x80\\xaemouse\" is not a head source"},
         {"VIREO_IPD", huge.c_str(), huge_line.c_str()},
         {"VIREO_OPENHMD_LIBRARY", long_path.c_str(), long_path_line.c_str()},
         {"VIREO_DISTORTION", "on", nullptr},
@@ -157,7 +157,7 @@ TEST(Devices, CreateFindsNoHeadsetAndSaysOnlyWhatItCannotUse)
         {{}, nullptr},
         {{{"VIREO_IPD", "64"}, {"VIREO_HEAD", "spinning"}}, nullptr},
         {{{"VIREO_DEVICES", "nosuchkind"}}, "VIREO_DEVICES: \"nosuchkind\" is not a device kind ("},
-        {{{"VIREO_DEVICES", "\x1b]0;title\x07"}}, "VIREO_DEVICES: \"\\x1B]0;title\\x07\" is not a device kind ("},
+        {{{"VIREO_DEVICES", "\x1b]0;title\x07"}}, "VIREO_DEVICES: \"\\x1b]0;title\\x07\" is not a device kind ("},
     };
     for (int index : {0, 1, -1})
         for (auto& k : cases) {

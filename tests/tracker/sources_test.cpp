@@ -385,13 +385,13 @@ TEST(Replay, EscapesControlBytesOfTheNameAndTheContent)
     testing::internal::CaptureStderr();
     start_head("replay:/nonexistent/\x1b[31mhead\n.txt");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "virtual HMD: head replay /nonexistent/\\x1B[31mhead\\x0A.txt: cannot be opened (No such file or "
+              "virtual HMD: head replay /nonexistent/\\x1b[31mhead\\x0a.txt: cannot be opened (No such file or "
               "directory); the head stays still\n");
 
     std::string path;
     std::string err = load_replay("escape.txt", "0 0 0 0 1 0 0 0\n1 0 0 \x1b[2J 1 0 0 0\n", &path);
     EXPECT_EQ(err, "virtual HMD: head replay " + path +
-                       " line 2: \"\\x1B[2J\" is not a finite decimal number; the head stays still\n");
+                       " line 2: \"\\x1b[2J\" is not a finite decimal number; the head stays still\n");
 }
 
 // A file within the size limit when the runtime looks at its size, grown past it before the

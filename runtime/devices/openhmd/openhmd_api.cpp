@@ -2,11 +2,10 @@
 #include "openhmd_api.h"
 
 #include <dlfcn.h>
-#include <stdio.h>
 #include <string.h>
 
+#include "core/say.h"
 #include "library_file.h"
-#include "printable.h"
 
 // Finds one function by its name; false, after one line naming it, when the library lacks it.
 template <typename F>
@@ -14,8 +13,8 @@ static bool find(void* library, const char* path, outside_fn<F>& out)
 {
     void* f = dlsym(library, out.name);
     if (!f) {
-        fprintf(stderr, "OpenHMD: %s has no function %s; no headset is offered through it\n",
-                printable(path, hex_digits::upper).c_str(), out.name);
+        say_line("OpenHMD: %s has no function %s; no headset is offered through it",
+                 say_escaped(path).c_str(), out.name);
         return false;
     }
     out.f = reinterpret_cast<F>(f);
@@ -43,11 +42,12 @@ static bool library_sound(const char* path)
     std::string fault = library_file_fault(path, open_error);
     if (fault.empty())
         return true;
-    std::string p = printable(path, hex_digits::upper);
+    // The reason may name a folder on the way to the file.
+    std::string p = say_escaped(path), why = say_escaped(fault);
     if (open_error)
-        fprintf(stderr, "OpenHMD: cannot load %s: %s\n", p.c_str(), fault.c_str());
+        say_line("OpenHMD: cannot load %s: %s", p.c_str(), why.c_str());
     else
-        fprintf(stderr, "OpenHMD: %s %s; no headset is offered through it\n", p.c_str(), fault.c_str());
+        say_line("OpenHMD: %s %s; no headset is offered through it", p.c_str(), why.c_str());
     return false;
 }
 
@@ -62,8 +62,8 @@ bool openhmd_load(openhmd_api& api, const char* path, bool quiet_if_missing)
     if (!api.library) {
         outside_library_unloaded();
         if (!quiet_if_missing)
-            fprintf(stderr, "OpenHMD: cannot load %s: %s\n", printable(path, hex_digits::upper).c_str(),
-                    printable(dlerror(), hex_digits::upper).c_str());
+            say_line("OpenHMD: cannot load %s: %s", say_escaped(path).c_str(),
+                     say_escaped(dlerror()).c_str());
         return false;
     }
     if (!find_all(api, path)) {

@@ -6,9 +6,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "core/say.h"
 #include "printable.h"
 
-std::vector<desktop_display> desktop_displays()
+std::vector<desktop_display> openhmd_desktop_displays()
 {
     std::vector<desktop_display> out;
     int n = SDL_GetNumVideoDisplays();
@@ -31,7 +32,7 @@ static std::string listing(const std::vector<desktop_display>& displays)
         char one[64];
         snprintf(one, sizeof one, "%s%zu ", i ? ", " : "", i);
         s += one;
-        s += displays[i].name.empty() ? "(no name)" : printable(displays[i].name.c_str(), hex_digits::upper);
+        s += displays[i].name.empty() ? "(no name)" : say_escaped(displays[i].name.c_str());
         snprintf(one, sizeof one, " %dx%d", displays[i].bounds.w, displays[i].bounds.h);
         s += one;
     }
@@ -50,13 +51,13 @@ static int named_display(const std::vector<desktop_display>& displays, const std
     return index < (int)displays.size() ? index : -1;
 }
 
-int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel, const char* wanted,
-                    std::string& why)
+int openhmd_headset_display(const std::vector<desktop_display>& displays, ovrSizei panel, const char* wanted,
+                            std::string& why)
 {
     if (wanted && *wanted) {
         int i = named_display(displays, wanted);
         if (i < 0)
-            why = "no display is \"" + printable(cut_value(wanted), hex_digits::upper) + "\" (the displays: " + listing(displays) +
+            why = "no display is \"" + say_escaped(cut_value(wanted)) + "\" (the displays: " + listing(displays) +
                   ")";
         return i;
     }
@@ -69,7 +70,7 @@ int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel
     return -1;
 }
 
-bool show_on_display(SDL_Window* window, const desktop_display& display, std::string& why)
+bool openhmd_show_on_display(SDL_Window* window, const desktop_display& display, std::string& why)
 {
     // Full screen on the desktop's mode covers the display the window is on: move it there first.
     SDL_SetWindowFullscreen(window, 0);
@@ -82,7 +83,7 @@ bool show_on_display(SDL_Window* window, const desktop_display& display, std::st
     return true;
 }
 
-bool monitor_watch_start(monitor_watch& w, SDL_Window* window)
+bool openhmd_watch_start(monitor_watch& w, SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -91,7 +92,7 @@ bool monitor_watch_start(monitor_watch& w, SDL_Window* window)
     w.x = XOpenDisplay(XDisplayString(info.info.x11.display));
     int errors;
     if (!w.x || !XRRQueryExtension(w.x, &w.randr_events, &errors)) {
-        monitor_watch_stop(w);
+        openhmd_watch_stop(w);
         return false;
     }
     XRRSelectInput(w.x, DefaultRootWindow(w.x), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
@@ -99,7 +100,7 @@ bool monitor_watch_start(monitor_watch& w, SDL_Window* window)
     return true;
 }
 
-bool monitor_watch_changed(monitor_watch& w)
+bool openhmd_watch_changed(monitor_watch& w)
 {
     bool changed = false;
     while (w.x && XPending(w.x) > 0) {
@@ -138,7 +139,7 @@ static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // An output or CRTC may go between two requests: the error that brings must not end the process (as
 // Xlib's own handler does), so it is ignored while the runtime asks, then SDL's handler is back.
-bool monitor_watch_bounds(monitor_watch& w, const std::string& name, SDL_Rect& bounds)
+bool openhmd_watch_bounds(monitor_watch& w, const std::string& name, SDL_Rect& bounds)
 {
     if (!w.x)
         return false;
@@ -149,14 +150,14 @@ bool monitor_watch_bounds(monitor_watch& w, const std::string& name, SDL_Rect& b
     return on;
 }
 
-void monitor_watch_stop(monitor_watch& w)
+void openhmd_watch_stop(monitor_watch& w)
 {
     if (w.x)
         XCloseDisplay(w.x);
     w = monitor_watch{};
 }
 
-void show_on_desktop(SDL_Window* window, ovrSizei size)
+void openhmd_show_on_desktop(SDL_Window* window, ovrSizei size)
 {
     SDL_SetWindowFullscreen(window, 0);
     SDL_SetWindowSize(window, size.w, size.h);

@@ -2,9 +2,9 @@
 #include "openhmd_headset.h"
 
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 
+#include "core/say.h"
 #include "core/settings.h"
 #include "head/head.h"
 
@@ -114,29 +114,30 @@ static void print_figures(const openhmd_headset& h)
 {
     const openhmd_figures& f = h.figures;
     const lens_model& m = h.lens;
-    printf("OpenHMD headset: %s - %s (%s)%s\n", h.manufacturer.c_str(), h.product.c_str(), h.path.c_str(),
-           h.positional ? ", tracks orientation and position" : ", tracks orientation");
-    printf("  panel %dx%d pixels, %g x %g m; lens separation %g m, lens centres %g m above the bottom edge\n",
-           f.resolution[0], f.resolution[1], f.screen_size[0], f.screen_size[1], f.lens_separation, f.lens_height);
-    printf("  eye field of view %g rad; distortion a b c d %g %g %g %g; aberration r g b %g %g %g\n", f.eye_fov,
-           f.distortion[0], f.distortion[1], f.distortion[2], f.distortion[3], f.aberration[0], f.aberration[1],
-           f.aberration[2]);
-    printf("  lens used: eye %dx%d px, centres (%g, %g) and (%g, %g) px, unit %g px, scale %g %+g r %+g r^2 %+g r^3, "
-           "channels %g %g %g, %g tangent per unit\n",
-           m.eye_px[0], m.eye_px[1], m.center_px[0][0], m.center_px[0][1], m.center_px[1][0], m.center_px[1][1],
-           m.unit_px, m.k[0], m.k[1], m.k[2], m.k[3], m.chroma[0], m.chroma[1], m.chroma[2], m.tan_per_unit);
+    say_progress("OpenHMD headset: %s - %s (%s)%s", h.manufacturer.c_str(), h.product.c_str(), h.path.c_str(),
+                 h.positional ? ", tracks orientation and position" : ", tracks orientation");
+    say_progress("  panel %dx%d pixels, %g x %g m; lens separation %g m, lens centres %g m above the bottom edge",
+                 f.resolution[0], f.resolution[1], f.screen_size[0], f.screen_size[1], f.lens_separation,
+                 f.lens_height);
+    say_progress("  eye field of view %g rad; distortion a b c d %g %g %g %g; aberration r g b %g %g %g", f.eye_fov,
+                 f.distortion[0], f.distortion[1], f.distortion[2], f.distortion[3], f.aberration[0], f.aberration[1],
+                 f.aberration[2]);
+    say_progress("  lens used: eye %dx%d px, centres (%g, %g) and (%g, %g) px, unit %g px, "
+                 "scale %g %+g r %+g r^2 %+g r^3, channels %g %g %g, %g tangent per unit",
+                 m.eye_px[0], m.eye_px[1], m.center_px[0][0], m.center_px[0][1], m.center_px[1][0], m.center_px[1][1],
+                 m.unit_px, m.k[0], m.k[1], m.k[2], m.k[3], m.chroma[0], m.chroma[1], m.chroma[2], m.tan_per_unit);
     if (h.replaced)
-        printf("  replaced figures it cannot use:%s\n", replaced_names(h.replaced).c_str());
+        say_progress("  replaced figures it cannot use:%s", replaced_names(h.replaced).c_str());
 }
 
 // One line for figures the device reports that cannot be right: the headset still runs, on sound
 // ones, and the figures can be looked at.
 static void say_replaced(const openhmd_headset& h)
 {
-    fprintf(stderr, "OpenHMD: the headset %s - %s reports figures that cannot be right (%s); using sound ones "
-                    "instead (%s=1 prints them)\n",
-            h.manufacturer.c_str(), h.product.c_str(), replaced_names(h.replaced).c_str() + 1,
-            settings_table[setting_openhmd_print].name);
+    say_line("OpenHMD: the headset %s - %s reports figures that cannot be right (%s); using sound ones "
+             "instead (%s=1 prints them)",
+             h.manufacturer.c_str(), h.product.c_str(), replaced_names(h.replaced).c_str() + 1,
+             settings_table[setting_openhmd_print].name);
 }
 
 // OpenHMD's error text on one line: line ends (its messages hold newlines) become spaces, and
@@ -147,24 +148,23 @@ static std::string one_line(const char* text)
     for (char& c : s)
         if (c == '\n' || c == '\r')
             c = ' ';
-    return printable(s.c_str(), hex_digits::upper);
+    return say_escaped(s.c_str());
 }
 
 // Opens the listed device; false after one line when it is there but cannot be opened.
 static bool open_device(openhmd_headset& h, int i)
 {
     // The names reach the console: control characters in them are shown, not sent.
-    h.manufacturer = printable(listed(h.api, h.context, i, ohmd::VENDOR).c_str(), hex_digits::upper);
-    h.product = printable(listed(h.api, h.context, i, ohmd::PRODUCT).c_str(), hex_digits::upper);
-    h.path = printable(listed(h.api, h.context, i, ohmd::PATH).c_str(), hex_digits::upper);
+    h.manufacturer = say_escaped(listed(h.api, h.context, i, ohmd::VENDOR).c_str());
+    h.product = say_escaped(listed(h.api, h.context, i, ohmd::PRODUCT).c_str());
+    h.path = say_escaped(listed(h.api, h.context, i, ohmd::PATH).c_str());
     h.device = open_listed(h.api, h.context, i);
     if (!h.device) {
         std::string error = one_line(h.api.ctx_get_error(h.context));
-        fprintf(stderr,
-                "OpenHMD: cannot open the headset %s - %s (%s)%s%s; to allow it, install the udev rules of the "
-                "xr-hardware package, then unplug the headset and plug it in again\n",
-                h.manufacturer.c_str(), h.product.c_str(), h.path.c_str(), error.empty() ? "" : ": ",
-                error.c_str());
+        say_line("OpenHMD: cannot open the headset %s - %s (%s)%s%s; to allow it, install the udev rules of the "
+                 "xr-hardware package, then unplug the headset and plug it in again",
+                 h.manufacturer.c_str(), h.product.c_str(), h.path.c_str(), error.empty() ? "" : ": ",
+                 error.c_str());
         return false;
     }
     h.positional = listed_int(h.api, h.context, i, ohmd::DEVICE_FLAGS, 0) & ohmd::DEVICE_FLAGS_POSITIONAL_TRACKING;

@@ -13,11 +13,11 @@
 #include <time.h>
 #include <openxr/openxr.h>
 #include <openxr/openxr_platform.h>
-#include <stdio.h>
 
 #include <vector>
 
 #include "core/outside_call.h"
+#include "core/say.h"
 
 // An OpenXR record of type T, zeroed but for its structure type (brace-initialising only the
 // type would leave the other members to a warning).
@@ -61,8 +61,8 @@ xr_listed xr_enumerate(Call call, uint32_t most, const T& blank, std::vector<T>&
 // The line for a count above its cap: what the runtime lists, and what follows.
 inline void xr_say_too_many(uint32_t count, const char* what, uint32_t most, const char* consequence)
 {
-    fprintf(stderr, "OpenXR: the runtime lists %u %s, more than the %u this program takes; %s\n", count, what, most,
-            consequence);
+    say_line("OpenXR: the runtime lists %u %s, more than the %u this program takes; %s", count, what, most,
+             consequence);
 }
 
 // The loader's file name as Debian's libopenxr-loader1 installs it.

@@ -4,15 +4,17 @@
 // context: a window of the runtime's own would need a second context sharing the program's eye
 // textures, a switch of contexts and a synchronisation between them every frame, and a second
 // swap held by vertical sync.
-#include "openhmd_device.h"
+#include "openhmd_kind.h"
 
 #include <SDL.h>
 #include <stdio.h>
 
 #include "core/hmd_record.h"
+#include "core/say.h"
 #include "core/settings.h"
 #include "openhmd_display.h"
 #include "openhmd_headset.h"
+#include "openhmd_hook.h"
 
 // The rate frames are timed for while the headset's monitor is not found: the common desktop rate.
 static const double fallback_refresh_hz = 60;
@@ -22,8 +24,8 @@ static openhmd_headset* headset_of(const hmd_record& h) { return static_cast<ope
 // The headset's monitor now, or -1 (why: the reason, to end a line).
 static int find_monitor(const hmd_record& h, std::vector<desktop_display>& displays, std::string& why)
 {
-    displays = desktop_displays();
-    return headset_display(displays, h.desc.Resolution, setting_text(h.settings, setting_openhmd_display), why);
+    displays = openhmd_desktop_displays();
+    return openhmd_headset_display(displays, h.desc.Resolution, setting_text(h.settings, setting_openhmd_display), why);
 }
 
 // The descriptor names the monitor when it is there already (the program may place its window by it).
@@ -64,7 +66,7 @@ static bool open_openhmd(hmd_record& h, int index)
 
 static void close_openhmd(hmd_record& h)
 {
-    monitor_watch_stop(headset_of(h)->watch);
+    openhmd_watch_stop(headset_of(h)->watch);
     openhmd_close(headset_of(h));
     h.device = nullptr;
 }
@@ -81,19 +83,19 @@ static bool configure_openhmd(hmd_record& h, const ovrRenderAPIConfig&, const ov
     int i = find_monitor(h, displays, why);
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     if (i < 0) {
-        fprintf(stderr, "OpenHMD: %s%s (%s names the headset's display)\n", why.c_str(), elsewhere,
-                settings_table[setting_openhmd_display].name);
+        say_line("OpenHMD: %s%s (%s names the headset's display)", why.c_str(), elsewhere,
+                 settings_table[setting_openhmd_display].name);
         return true;
     }
     openhmd_headset& hs = *headset_of(h);
-    monitor_watch_stop(hs.watch);
+    openhmd_watch_stop(hs.watch);
     if (!window)
-        fprintf(stderr, "OpenHMD: no window is current to show the frame on display %d\n", i);
-    else if (!show_on_display(window, displays[i], why))
-        fprintf(stderr, "OpenHMD: cannot fill display %d (%s) with the window: %s%s\n", i,
-                printable(displays[i].name.c_str(), hex_digits::upper).c_str(),
-                printable(why.c_str(), hex_digits::upper).c_str(), elsewhere);
-    else if (monitor_watch_start(hs.watch, window))
+        say_line("OpenHMD: no window is current to show the frame on display %d", i);
+    else if (!openhmd_show_on_display(window, displays[i], why))
+        say_line("OpenHMD: cannot fill display %d (%s) with the window: %s%s", i,
+                 say_escaped(displays[i].name.c_str()).c_str(),
+                 say_escaped(why.c_str()).c_str(), elsewhere);
+    else if (openhmd_watch_start(hs.watch, window))
         hs.watched_window = window;
     return true;
 }
@@ -103,30 +105,38 @@ static bool configure_openhmd(hmd_record& h, const ovrRenderAPIConfig&, const ov
 static void watch_monitor(hmd_record& h)
 {
     openhmd_headset& hs = *headset_of(h);
-    if (!monitor_watch_changed(hs.watch))
+    if (!openhmd_watch_changed(hs.watch))
         return;
     SDL_Rect now;
     ovrSizei panel = h.desc.Resolution;
-    bool on = monitor_watch_bounds(hs.watch, hs.display_name, now);
+    bool on = openhmd_watch_bounds(hs.watch, hs.display_name, now);
     if (on && now.w == panel.w && now.h == panel.h)
         return;
     char mode[64] = "switched off";
     if (on)
         snprintf(mode, sizeof mode, "now %dx%d, not the headset's %dx%d", now.w, now.h, panel.w, panel.h);
-    fprintf(stderr, "OpenHMD: the headset's display %s is %s; the headset's frame shows in the program's window on "
-                    "the desktop\n",
-            printable(hs.display_name, hex_digits::upper).c_str(), mode);
-    monitor_watch_stop(hs.watch);
+    say_line("OpenHMD: the headset's display %s is %s; the headset's frame shows in the program's window on "
+             "the desktop",
+             say_escaped(hs.display_name).c_str(), mode);
+    openhmd_watch_stop(hs.watch);
     if (hs.watched_window == SDL_GL_GetCurrentWindow())
-        show_on_desktop(hs.watched_window, panel);
+        openhmd_show_on_desktop(hs.watched_window, panel);
 }
 
-const device_kind openhmd_device = {
-    "openhmd", open_openhmd, close_openhmd, read_openhmd, configure_openhmd, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, watch_monitor,
+const device_kind openhmd_kind = {
+    "openhmd", "OpenHMD", open_openhmd, close_openhmd, read_openhmd, configure_openhmd, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, watch_monitor,
 };
 
-ohmd_device* openhmd_device_of(const hmd_record& h)
+// The OpenHMD device an HMD of the openhmd kind reads; null for any other HMD.
+static ohmd_device* openhmd_device_of(const hmd_record& h)
 {
-    return h.kind == &openhmd_device && h.device ? headset_of(h)->device : nullptr;
+    return h.kind == &openhmd_kind && h.device ? headset_of(h)->device : nullptr;
+}
+
+// Beside the kind's table, which the runtime links in, so that the library exports the hook.
+void* vireo_runtime_openhmd_device(ovrHmd hmd)
+{
+    hmd_record* r = hmd_record_of(hmd);
+    return r ? openhmd_device_of(*r) : nullptr;
 }
