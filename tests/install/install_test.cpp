@@ -136,6 +136,34 @@ std::vector<std::string> bound_folders()
     return folders;
 }
 
+bool root_is_a_mount_point()
+{
+    for (const std::string& line : split_lines(read_file("/proc/self/mountinfo"))) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mount_point;
+        if (fields >> id >> parent >> device >> root >> mount_point && mount_point == "/")
+            return true;
+    }
+    return false;
+}
+
+// The binds below must stay inside the test's mount namespace. unshare sees to that by making every
+// mount in it private, from / down, which takes / being a mount point (in a plain chroot, such as a
+// fresh debootstrap root, it is not) and the right to mount. Empty when such a namespace can be made,
+// else why not.
+std::string why_no_private_mount_namespace()
+{
+    child_setup probe;
+    probe.argv = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/true"};
+    run_result r = run_child(probe, 20);
+    if (r.code == 0)
+        return "";
+    std::string said = r.err.substr(0, r.err.find('\n'));
+    return std::string(root_is_a_mount_point() ? "no mount namespace of its own can be made here"
+                                               : "/ is not a mount point here, as in a chroot") +
+           ", so the binds could not be kept private (" + said + ")";
+}
+
 // A program in the root folder of a file system of its own: a mount namespace whose root holds the
 // installed program and its runtime beside it, the bitmap in /share/vireo (../share/vireo from /),
 // and the system's folders bound in. Its folder is / and ".." of it is / again.
@@ -143,6 +171,9 @@ TEST_F(Installed, RunsFromTheRootFolder)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root: the root folder is made with a mount namespace and chroot";
+    const std::string no_namespace = why_no_private_mount_namespace();
+    if (!no_namespace.empty())
+        GTEST_SKIP() << "needs a mount namespace of its own: " << no_namespace;
     const std::string root = make_temp_dir(), data = root + folder_from("/", VIREO_DATA_FROM_PROGRAM);
     ASSERT_TRUE(copy_file(prefix + "/" VIREO_INSTALLED_PROGRAM, root + "/vireo"));
     ASSERT_TRUE(copy_file(prefix + "/" VIREO_INSTALLED_RUNTIME, root + "/libvireo_runtime.so"));
