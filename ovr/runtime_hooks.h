@@ -1,6 +1,7 @@
 // What the project's own runtime exports beyond its table, for tests and benchmarks only: each is
 // found by name in the loaded runtime (dlsym with the name defined beside it). A program never
-// calls them, and another runtime need not have them.
+// calls them, and another runtime need not have them. A device kind's own hooks are in its folder
+// (runtime/devices/openhmd/openhmd_hook.h).
 #ifndef VIREO_OVR_RUNTIME_HOOKS_H
 #define VIREO_OVR_RUNTIME_HOOKS_H
 
@@ -14,11 +15,6 @@ extern "C" {
 // longer sleep.
 VIREO_RUNTIME_EXPORT void vireo_runtime_clock_step(double dt);
 #define VIREO_RUNTIME_CLOCK_STEP "vireo_runtime_clock_step"
-
-// The OpenHMD device (an ohmd_device pointer) that an HMD of the openhmd kind reads its pose from,
-// so that a test can feed OpenHMD's External Device with sensor samples; null for any other HMD.
-VIREO_RUNTIME_EXPORT void* vireo_runtime_openhmd_device(ovrHmd hmd);
-#define VIREO_RUNTIME_OPENHMD_DEVICE "vireo_runtime_openhmd_device"
 
 // The panel and lens geometry an HMD is presented through (the runtime's lens_model,
 // runtime/core/lens.h); null for an HMD without a lens of the runtime's (its compositor distorts)

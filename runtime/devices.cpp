@@ -1,4 +1,5 @@
-// The real kinds of HMD built in, and the choice among them that VIREO_DEVICES makes.
+// The kinds of HMD built in, the one place that names them: the real ones and the choice among
+// them that VIREO_DEVICES makes, and the debug HMD.
 #include <string.h>
 
 #include <string>
@@ -8,7 +9,9 @@
 #include "core/hmd_record.h"
 #include "core/settings.h"
 #include "devices/openhmd/openhmd_device.h"
+#include "core/say.h"
 #include "devices/openxr/openxr_kind.h"
+#include "devices/virtual/virtual_hmd.h"
 
 // In the order ovrHmd_Create asks them when VIREO_DEVICES is unset, each from its folder under
 // devices/; the list ends with a null.
@@ -17,6 +20,10 @@ static const device_kind* const real_kinds[] = {
     &openhmd_device,
     nullptr,
 };
+
+// What ovrHmd_CreateDebug builds: the virtual HMD, one of its kind, which no search for a real
+// headset asks.
+static const device_kind& debug_kind = virtual_device;
 
 static std::string kind_names()
 {
@@ -104,4 +111,24 @@ bool device_open_real(hmd_record& h, int index)
         left -= count_of(k, h, left);
     }
     return false;
+}
+
+bool device_debug_offers(ovrHmdType type)
+{
+    if (type == ovrHmd_PositionTracked)
+        return true;
+    say_line("%s: type %d is not offered; ask for type %d", debug_kind.display_name, (int)type,
+             (int)ovrHmd_PositionTracked);
+    return false;
+}
+
+void device_open_debug(hmd_record& h)
+{
+    debug_kind.open(h, 0);
+    h.kind = &debug_kind;
+}
+
+const char* device_hmd_name(const hmd_record& h)
+{
+    return h.kind == &debug_kind || !h.desc.ProductName ? debug_kind.display_name : h.desc.ProductName;
 }

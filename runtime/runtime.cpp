@@ -1,20 +1,14 @@
-// The runtime's entry: its table of operations over the HMDs it has created, each handed the
-// record of its handle. Every operation checks its handle against the live HMDs, so a destroyed or
-// foreign handle is harmless.
-#include <GL/glew.h>
+// The runtime's entry and its handles: its table of operations over the HMDs it has created, each
+// handed the record of its handle. Every operation checks its handle against the live HMDs, so a
+// destroyed or foreign handle is harmless. The frame end is frame_end.cpp's, the hooks for tests
+// test_hooks.cpp's.
 #include <SDL.h>
-#include <math.h>
 #include <string.h>
 
-#include <algorithm>
-#include <chrono>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include "core/clock.h"
 #include "core/device.h"
-#include "core/eye_layout.h"
 #include "core/frame.h"
 #include "core/hmd_record.h"
 #include "core/outside_call.h"
@@ -23,45 +17,20 @@
 #include "core/render_config.h"
 #include "core/say.h"
 #include "core/settings.h"
-#include "devices/openhmd/openhmd_device.h"
-#include "devices/virtual/virtual_hmd.h"
-#include "head/tracker.h"
+#include "live_hmd.h"
 #include "ovr_runtime.h"
-#include "present/async_end.h"
-#include "present/distortion.h"
 #include "present/gl_limits.h"
-#include "present/hud.h"
-#include "present/unseen.h"
-#include "runtime_hooks.h"
 
 // The capability bits a program may enable with ovrHmd_SetEnabledCaps.
 static const unsigned int settable_caps = ovrHmdCap_LowPersistence | ovrHmdCap_DynamicPrediction;
 
-// Everything of one HMD: the record its kind opened, with its head tracking and presentation.
-struct live_hmd {
-    hmd_record r;
-    head_tracker head;
-    distortion_state distortion;    // the distortion renderer's configuration and OpenGL objects
-    hud_state hud;                  // the frame-timing overlay (VIREO_HUD)
-    unsigned int distortion_caps;   // as last configured
-    bool configured;                // ovrHmd_ConfigureRendering succeeded
-    bool async;                     // VIREO_ASYNC: the common renderer presents on a thread of its own
-    async_end end;                  // that thread
-    std::mutex head_lock;           // the head tracker, read for time warp on that thread too
-    unseen_frame unseen;            // the program's drawing discarded while nobody sees the window
-    bool said_eyes_too_large;       // the line on a texture size cut down to fit has been written
-};
+// Process-wide, as the handles the program holds are checked against the live records.
+static bool initialized;  // between initialize and shutdown
 
-// Process-wide, as the handles the program holds are checked against them.
-static bool initialized;                 // between initialize and shutdown
-static std::vector<live_hmd*> live;      // every HMD created and not yet destroyed
-
-static live_hmd* record_of(ovrHmd hmd)
+live_hmd* live_hmd_of(ovrHmd hmd)
 {
-    for (live_hmd* h : live)
-        if (&h->r.desc == hmd)
-            return h;
-    return nullptr;
+    hmd_record* r = hmd_record_of(hmd);
+    return r ? static_cast<live_hmd*>(r->desc.Handle) : nullptr;
 }
 
 static ovrBool rt_initialize(const ovrInitParams*)
@@ -72,7 +41,7 @@ static ovrBool rt_initialize(const ovrInitParams*)
 
 static void destroy_record(live_hmd* h)
 {
-    live.erase(std::remove(live.begin(), live.end(), h), live.end());
+    hmd_record_gone(h->r);
     async_end_stop(h->end);
     distortion_shutdown(h->distortion);
     hud_free(h->hud);
@@ -83,8 +52,8 @@ static void destroy_record(live_hmd* h)
 
 static void rt_shutdown(void)
 {
-    while (!live.empty())
-        destroy_record(live.back());
+    while (hmd_record* r = hmd_record_last())
+        destroy_record(live_hmd_of(&r->desc));
     initialized = false;
 }
 
@@ -93,26 +62,6 @@ static hsw_state hsw_start(const hmd_settings& s, double now)
     double least = 0;
     setting_number(s, setting_hsw_seconds, &least);
     return hsw_state{true, now, now + least};
-}
-
-// The time warp of the asynchronous frame end, read on its thread when the lens pass starts: for the
-// time the frame will be shown, or now when that has passed.
-static bool async_warp(void* user, const ovrPosef rendered[2], double pose_time, ovrQuatf warp[2])
-{
-    live_hmd* h = (live_hmd*)user;
-    std::lock_guard<std::mutex> hold(h->head_lock);
-    return tracker_timewarp_at(h->head, rendered, fmax(pose_time, runtime_clock()), warp);
-}
-
-// VIREO_ASYNC applies where the common renderer presents, not to a kind that ends frames itself
-// (OpenXR, whose compositor presents, says so when it opens).
-static void start_async_end(live_hmd* h)
-{
-    hmd_record& r = h->r;
-    h->async = !r.kind->end_frame && setting_on(r.settings, setting_async);
-    h->end.renderer = &h->distortion;
-    h->end.warp = async_warp;
-    h->end.warp_user = h;
 }
 
 // What every HMD starts with, whatever its kind, once the kind has opened it.
@@ -127,9 +76,9 @@ static ovrHmd start_record(live_hmd* h)
     r.hsw = hsw_start(r.settings, now);
     r.frame = frame_start(now, r.refresh_hz, setting_on(r.settings, setting_unpaced));
     h->hud.on = setting_on(r.settings, setting_hud);
-    start_async_end(h);
+    rt_start_frame_end(h);
     tracker_start(h->head, r, now);
-    live.push_back(h);
+    hmd_record_live(r);
     return &r.desc;
 }
 
@@ -152,31 +101,25 @@ static ovrHmd rt_create(int index)
 
 static ovrHmd rt_create_debug(ovrHmdType type)
 {
-    if (!initialized)
+    if (!initialized || !device_debug_offers(type))
         return nullptr;
-    if (type != ovrHmd_PositionTracked) {
-        say_line("virtual HMD: type %d is not offered; ask for type %d", (int)type,
-                 (int)ovrHmd_PositionTracked);
-        return nullptr;
-    }
     live_hmd* h = new live_hmd();
     h->r.settings = settings_read(true);
-    virtual_device.open(h->r, 0);
-    h->r.kind = &virtual_device;
+    device_open_debug(h->r);
     return start_record(h);
 }
 
 static void rt_destroy(ovrHmd hmd)
 {
-    if (live_hmd* h = record_of(hmd))
+    if (live_hmd* h = live_hmd_of(hmd))
         destroy_record(h);
 }
 
-static ovrBool rt_configure_tracking(ovrHmd hmd, unsigned int, unsigned int) { return record_of(hmd) != nullptr; }
+static ovrBool rt_configure_tracking(ovrHmd hmd, unsigned int, unsigned int) { return live_hmd_of(hmd) != nullptr; }
 
 static void rt_recenter_pose(ovrHmd hmd)
 {
-    live_hmd* h = record_of(hmd);
+    live_hmd* h = live_hmd_of(hmd);
     if (h && h->r.kind->recenter) {
         h->r.kind->recenter(h->r);
     } else if (h) {
@@ -188,41 +131,19 @@ static void rt_recenter_pose(ovrHmd hmd)
 // The extended-desktop bit describes the display and stays as it is; the rest is the program's.
 static void rt_set_enabled_caps(ovrHmd hmd, unsigned int caps)
 {
-    if (live_hmd* h = record_of(hmd))
+    if (live_hmd* h = live_hmd_of(hmd))
         h->r.desc.HmdCaps = (h->r.desc.HmdCaps & ovrHmdCap_ExtendDesktop) | (caps & settable_caps);
-}
-
-// How the runtime's lines name an HMD: a real headset by its product name.
-static const char* hmd_name(const hmd_record& h)
-{
-    return h.kind == &virtual_device || !h.desc.ProductName ? "virtual HMD" : h.desc.ProductName;
-}
-
-// A program draws both eyes side by side into one texture, each side rounded up to a power of two:
-// the sizes recommended fit that within max_target_side and what the current OpenGL context can
-// make, so that no recommendation leads to an incomplete framebuffer or gigabytes of one. The
-// first size cut down gets a line.
-static ovrSizei fit_program_target(live_hmd* h, ovrSizei size)
-{
-    int gl = gl_largest_target_side(), largest = gl > 0 && gl < max_target_side ? gl : max_target_side;
-    ovrSizei fit = fit_side_by_side(size, largest);
-    if ((fit.w != size.w || fit.h != size.h) && !h->said_eyes_too_large) {
-        h->said_eyes_too_large = true;
-        say_line("%s: eye images of %dx%d do not fit side by side in a render target of %dx%d%s; recommending %dx%d",
-                 hmd_name(h->r), size.w, size.h, largest, largest,
-                 largest < max_target_side ? " (OpenGL's largest here)" : "", fit.w, fit.h);
-    }
-    return fit;
 }
 
 static ovrSizei rt_get_fov_texture_size(ovrHmd hmd, ovrEyeType eye, ovrFovPort fov, float density)
 {
-    live_hmd* h = record_of(hmd);
+    live_hmd* h = live_hmd_of(hmd);
     if (!h || (eye != ovrEye_Left && eye != ovrEye_Right))
         return ovrSizei{0, 0};
-    if (h->r.kind->fov_texture_size)
-        return fit_program_target(h, h->r.kind->fov_texture_size(h->r, fov, density));
-    return fit_program_target(h, fov_texture_size(panel_pixels_per_tan(h->r.lens), fov, density));
+    hmd_record& r = h->r;
+    ovrSizei size = r.kind->fov_texture_size ? r.kind->fov_texture_size(r, fov, density)
+                                             : fov_texture_size(panel_pixels_per_tan(r.lens), fov, density);
+    return fit_program_target(size, gl_largest_target_side(), device_hmd_name(r), h->said_eyes_too_large);
 }
 
 static ovrEyeRenderDesc eye_desc(const hmd_record& r, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)
@@ -244,19 +165,19 @@ static bool configure_presenting(live_hmd* h, ovrSizei back_buffer, unsigned int
     if (distortion_configure(h->distortion, dc))
         return true;
     say_line("%s: cannot configure rendering: the distortion renderer cannot present into a %dx%d "
-             "back buffer", hmd_name(h->r), back_buffer.w, back_buffer.h);
+             "back buffer", device_hmd_name(h->r), back_buffer.w, back_buffer.h);
     return false;
 }
 
 static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg, unsigned int caps,
                                       const ovrFovPort* fov, ovrEyeRenderDesc* desc)
 {
-    live_hmd* h = record_of(hmd);
+    live_hmd* h = live_hmd_of(hmd);
     if (!h)
         return ovrFalse;
     hmd_record& r = h->r;
     if (const char* problem = render_config_problem(cfg, fov, desc)) {
-        say_line("%s: cannot configure rendering: %s", hmd_name(r), problem);
+        say_line("%s: cannot configure rendering: %s", device_hmd_name(r), problem);
         return ovrFalse;
     }
     ovrSizei back_buffer = cfg->Header.BackBufferSize;
@@ -278,7 +199,7 @@ static ovrBool rt_configure_rendering(ovrHmd hmd, const ovrRenderAPIConfig* cfg,
 
 static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
 {
-    live_hmd* h = record_of(hmd);
+    live_hmd* h = live_hmd_of(hmd);
     if (!h)
         return ovrFrameTiming{};
     if (h->r.kind->begin_frame)
@@ -296,7 +217,7 @@ static ovrFrameTiming rt_begin_frame(ovrHmd hmd, unsigned int)
 
 static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType eye)
 {
-    live_hmd* h = record_of(hmd);
+    live_hmd* h = live_hmd_of(hmd);
     if (!h)
         return ovrPosef{{0, 0, 0, 1}, {0, 0, 0}};
     if (h->r.kind->eye_pose)
@@ -305,144 +226,9 @@ static ovrPosef rt_get_hmd_pose_per_eye(ovrHmd hmd, ovrEyeType eye)
     return tracker_pose(h->head, frame_pose_time(h->r.frame, runtime_clock()));
 }
 
-static bool presentable(const ovrTexture* tex)
-{
-    return tex && (eye_image_usable(tex[0]) || eye_image_usable(tex[1]));
-}
-
-static bool timewarped(const live_hmd* h, const ovrPosef* pose)
-{
-    return pose && (h->distortion_caps & ovrDistortionCap_TimeWarp);
-}
-
-// The time warp as the frame end takes it, for the time of the last pose asked for or now.
-static bool warp_now(live_hmd* h, const ovrPosef* pose, ovrQuatf warp[2])
-{
-    std::lock_guard<std::mutex> hold(h->head_lock);
-    return tracker_timewarp(h->head, pose, warp);
-}
-
-// A new overlay image to the renderer, while nothing else draws with it.
-static void take_overlay(live_hmd* h)
-{
-    if (h->hud.changed) {
-        distortion_set_overlay(h->distortion, h->hud.image);
-        h->hud.changed = false;
-    }
-}
-
-static void present(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
-{
-    ovrQuatf warp[2];
-    bool warped = timewarped(h, pose) && warp_now(h, pose, warp);
-    take_overlay(h);
-    distortion_present(h->distortion, tex, warped ? warp : nullptr, h->r.hsw.shown);
-    if (SDL_Window* win = SDL_GL_GetCurrentWindow())
-        SDL_GL_SwapWindow(win);
-}
-
-// The asynchronous frame end: the frame handed to its thread once that has swapped the frame
-// before. The thread takes the time warp when its lens pass starts; on a stepped clock that moment
-// has no time of its own, so the warp is the frame end's, as the synchronous end takes it.
-static void hand_over(live_hmd* h, const ovrPosef* pose, const ovrTexture* tex)
-{
-    void* program_done = async_end_program_done();
-    async_times t = async_end_wait_idle(h->end);
-    if (t.valid && h->hud.on)
-        hud_frame_shares(h->hud, t.began, t.program_done, t.swapped);
-    take_overlay(h);
-    async_job job = {};
-    job.tex[0] = tex[0], job.tex[1] = tex[1];
-    if (timewarped(h, pose)) {
-        job.pose[0] = pose[0], job.pose[1] = pose[1];
-        if (clock_stepped()) {
-            job.warped = warp_now(h, pose, job.warp);
-        } else {
-            std::lock_guard<std::mutex> hold(h->head_lock);
-            job.warp_at_start = true;
-            job.pose_time = h->head.last_pose_time;
-        }
-    }
-    job.show_warning = h->r.hsw.shown;
-    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &job.drawable.w, &job.drawable.h);
-    job.timed = h->hud.on;
-    job.began = h->hud.began;
-    job.program_done = program_done;
-    async_end_hand(h->end, job);
-}
-
-// With the overlay on, the program's OpenGL work is finished before the frame end is timed, so that
-// each share holds its own work.
-static void hud_end_begins(hud_state& hud)
-{
-    if (!hud.on)
-        return;
-    glFinish();
-    hud_frame_end_began(hud, runtime_clock());
-}
-
-static void pace(frame_state& frame)
-{
-    double wait = frame_pace(frame, runtime_clock());
-    if (wait > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    frame_returned(frame, runtime_clock());
-}
-
-// A frame nobody sees, as its window is off the screen (or has just come back, and the program's
-// drawing of it was discarded): nothing drawn, and a short wait instead of the pacing.
-static bool end_unseen(live_hmd* h)
-{
-    SDL_Window* win = SDL_GL_GetCurrentWindow();
-    if (unseen_frame_ends(h->unseen) && !window_unseen(win))
-        return false;
-    unseen_wait(win);
-    frame_returned(h->r.frame, runtime_clock());
-    return true;
-}
-
-// Without a begun frame, or without images it can show, the frame end shows nothing; it still
-// paces, so a loop that only ends frames does not spin. With VIREO_CLOCK_STEP each frame end moves
-// the clock on by that step.
-static void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex)
-{
-    live_hmd* h = record_of(hmd);
-    if (!h)
-        return;
-    hmd_record& r = h->r;
-    double step = 0;
-    bool stepping = setting_number(r.settings, setting_clock_step, &step);
-    if (r.kind->end_frame) {
-        r.kind->end_frame(r, pose, tex, !window_unseen(SDL_GL_GetCurrentWindow()));
-        if (stepping)
-            clock_step(step);
-        return;
-    }
-    bool shown = frame_end(r.frame, hmd_name(r)) && h->configured && presentable(tex);
-    if (end_unseen(h)) {
-        if (stepping)
-            clock_step(step);
-        return;
-    }
-    if (shown && h->async && async_end_ready(h->end)) {
-        hand_over(h, pose, tex);
-    } else {
-        hud_end_begins(h->hud);
-        if (shown)
-            present(h, pose, tex);
-        if (h->hud.on)
-            hud_frame_end_done(h->hud, runtime_clock());
-    }
-    if (stepping)
-        clock_step(step);
-    pace(r.frame);
-    if (h->hud.on)
-        hud_frame_returned(h->hud, runtime_clock(), r.refresh_hz);
-}
-
 static float rt_get_float(ovrHmd hmd, const char* name, float default_value)
 {
-    live_hmd* h = record_of(hmd);
+    live_hmd* h = live_hmd_of(hmd);
     return h ? profile_float(h->r.profile, name, default_value) : default_value;
 }
 
@@ -451,7 +237,7 @@ static void rt_get_hsw_display_state(ovrHmd hmd, ovrHSWDisplayState* state)
     if (!state)
         return;
     memset(state, 0, sizeof *state);
-    if (live_hmd* h = record_of(hmd)) {
+    if (live_hmd* h = live_hmd_of(hmd)) {
         state->Displayed = h->r.hsw.shown;
         state->StartTime = h->r.hsw.start;
         state->DismissibleTime = h->r.hsw.dismissible;
@@ -460,7 +246,7 @@ static void rt_get_hsw_display_state(ovrHmd hmd, ovrHSWDisplayState* state)
 
 static ovrBool rt_dismiss_hsw_display(ovrHmd hmd)
 {
-    live_hmd* h = record_of(hmd);
+    live_hmd* h = live_hmd_of(hmd);
     if (!h || !h->r.hsw.shown || runtime_clock() < h->r.hsw.dismissible)
         return ovrFalse;
     h->r.hsw.shown = false;
@@ -482,18 +268,4 @@ const vireo_runtime* vireo_runtime_get(unsigned int version)
 }
 
 const char* vireo_runtime_call(double* seconds) { return outside_call_now(seconds); }
-
-void vireo_runtime_clock_step(double dt) { clock_step(dt); }
-
-const void* vireo_runtime_lens(ovrHmd hmd)
-{
-    live_hmd* h = record_of(hmd);
-    return h && h->r.lens.eye_px[0] > 0 ? &h->r.lens : nullptr;
-}
-
-void* vireo_runtime_openhmd_device(ovrHmd hmd)
-{
-    live_hmd* h = record_of(hmd);
-    return h ? openhmd_device_of(h->r) : nullptr;
-}
 }

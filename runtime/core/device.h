@@ -3,7 +3,7 @@
 // common and works on the HMD's record (hmd_record.h) and the part's own state, whatever its kind.
 //
 // A new kind is one folder under devices/ defining its `device_kind` and one line in the list of
-// devices.cpp; its settings are rows of settings_table.h.
+// devices.cpp, the one place that names the kinds; its settings are rows of settings_table.h.
 #ifndef VIREO_RUNTIME_DEVICE_H
 #define VIREO_RUNTIME_DEVICE_H
 
@@ -12,7 +12,8 @@
 struct hmd_record;
 
 struct device_kind {
-    const char* name;  // the word used in the VIREO_DEVICES setting ("openhmd", "openxr")
+    const char* name;          // the word used in the VIREO_DEVICES setting ("openhmd", "openxr")
+    const char* display_name;  // how the runtime's lines name the kind ("OpenHMD", "OpenXR", "virtual HMD")
     // Opens the index-th HMD of this kind, counting only real headsets: fills h.desc (all but
     // Handle), h.lens (unless the kind has none) and h.refresh_hz, keeps its own data in h.device. False when there is none
     // (quietly), or when one is there but cannot be opened (after one line saying what to do); it
@@ -48,5 +49,16 @@ struct device_kind {
 // (unset: every kind built in, in the order of the list); false when none is there. A word of
 // VIREO_DEVICES that names no kind built in is refused with one line and every kind is asked.
 bool device_open_real(hmd_record& h, int index);
+
+// True when the debug HMD, which ovrHmd_CreateDebug builds whatever is attached, comes in that type;
+// false after one line naming the one it comes in.
+bool device_debug_offers(ovrHmdType type);
+
+// Opens the debug HMD (h.settings are read already).
+void device_open_debug(hmd_record& h);
+
+// How the runtime's lines name an HMD: a real headset by its product name, the debug HMD by its
+// kind's display name.
+const char* device_hmd_name(const hmd_record& h);
 
 #endif

@@ -31,4 +31,12 @@ struct hmd_record {
     hsw_state hsw;
 };
 
+// The records of the HMDs created and not yet destroyed, which every operation checks its handle
+// against, so that a destroyed or foreign handle is harmless. Process-wide, as the handles the
+// program holds are; the program's thread alone changes and reads them.
+void hmd_record_live(hmd_record& r);    // from its creation on
+void hmd_record_gone(hmd_record& r);    // from its destruction on
+hmd_record* hmd_record_of(ovrHmd hmd);  // the live record whose descriptor the handle is; null for any other
+hmd_record* hmd_record_last();          // the one created last of those live; null when none is
+
 #endif

@@ -1,4 +1,5 @@
-// The fields of view, texture sizes and eye render descriptors of a panel and its lenses.
+// The fields of view, texture sizes (fit to the program's target) and eye render descriptors of a
+// panel and its lenses.
 #include "panel.h"
 
 #include <math.h>
@@ -8,6 +9,7 @@
 #include <initializer_list>
 
 #include "eye_layout.h"
+#include "say.h"
 
 static const int green = 1;
 
@@ -78,6 +80,19 @@ ovrSizei fit_within(ovrSizei size, ovrSizei most)
 }
 
 ovrSizei fit_side_by_side(ovrSizei eye, int largest) { return fit_within(eye, ovrSizei{largest / 2, largest}); }
+
+ovrSizei fit_program_target(ovrSizei size, int gl_largest, const char* hmd_name, bool& said)
+{
+    int largest = gl_largest > 0 && gl_largest < max_target_side ? gl_largest : max_target_side;
+    ovrSizei fit = fit_side_by_side(size, largest);
+    if ((fit.w != size.w || fit.h != size.h) && !said) {
+        said = true;
+        say_line("%s: eye images of %dx%d do not fit side by side in a render target of %dx%d%s; recommending %dx%d",
+                 hmd_name, size.w, size.h, largest, largest,
+                 largest < max_target_side ? " (OpenGL's largest here)" : "", fit.w, fit.h);
+    }
+    return fit;
+}
 
 ovrEyeRenderDesc eye_render_desc(ovrSizei eye_px, double pixels_per_tan, int eye, ovrFovPort fov,
                                  ovrSizei back_buffer, float ipd)

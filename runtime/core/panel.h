@@ -1,5 +1,6 @@
 // What follows from a panel and its lenses, for every kind of HMD: the fields of view, the
-// descriptor's panel fields, the texture size for a field of view and the eye render descriptors.
+// descriptor's panel fields, the texture size for a field of view and its fit to the program's
+// target, and the eye render descriptors.
 #ifndef VIREO_RUNTIME_PANEL_H
 #define VIREO_RUNTIME_PANEL_H
 
@@ -40,6 +41,13 @@ ovrSizei fit_within(ovrSizei size, ovrSizei most);
 // An eye image size that fits twice side by side in a target of `largest` by `largest` (a power of
 // two): at most largest / 2 wide and largest tall.
 ovrSizei fit_side_by_side(ovrSizei eye, int largest);
+
+// A program draws both eyes side by side into one texture, each side rounded up to a power of two:
+// the eye image size recommended for `size` fits that within max_target_side and `gl_largest`, the
+// largest side the program's OpenGL context can make (0: unknown), so that no recommendation leads to
+// an incomplete framebuffer or gigabytes of one. The first size cut down for an HMD gets a line
+// naming it (`hmd_name`); `said` keeps that it has.
+ovrSizei fit_program_target(ovrSizei size, int gl_largest, const char* hmd_name, bool& said);
 
 // The render descriptor of an eye for a back buffer over which a panel of eye halves `eye_px` is
 // stretched: its half of the back buffer, pixels per tangent there, and the view offset of half

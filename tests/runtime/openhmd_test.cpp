@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
+#include "devices/openhmd/openhmd_hook.h"
 #include "head/tracker.h"
 #include "runtime_fixture.h"
-#include "runtime_hooks.h"
 #include "support/openhmd_standin.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "openhmd_display.h"
 #include "openhmd_headset.h"
+#include "openhmd_hook.h"
 
 // The rate frames are timed for while the headset's monitor is not found: the common desktop rate.
 static const double fallback_refresh_hz = 60;
@@ -123,11 +124,18 @@ static void watch_monitor(hmd_record& h)
 }
 
 const device_kind openhmd_device = {
-    "openhmd", open_openhmd, close_openhmd, read_openhmd, configure_openhmd, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, watch_monitor,
+    "openhmd", "OpenHMD", open_openhmd, close_openhmd, read_openhmd, configure_openhmd, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, watch_monitor,
 };
 
 ohmd_device* openhmd_device_of(const hmd_record& h)
 {
     return h.kind == &openhmd_device && h.device ? headset_of(h)->device : nullptr;
+}
+
+// Beside the kind's table, which the runtime links in, so that the library exports the hook.
+void* vireo_runtime_openhmd_device(ovrHmd hmd)
+{
+    hmd_record* r = hmd_record_of(hmd);
+    return r ? openhmd_device_of(*r) : nullptr;
 }

@@ -82,6 +82,6 @@ static ovrEyeRenderDesc oxr_eye_desc(const hmd_record& h, int eye, ovrFovPort fo
 }
 
 const device_kind openxr_device = {
-    "openxr", oxr_open, oxr_close, nullptr, oxr_configure, oxr_begin_frame, oxr_eye_pose, oxr_end_frame, oxr_recenter,
-    oxr_fov_texture_size, oxr_eye_desc, nullptr,
+    "openxr", "OpenXR", oxr_open, oxr_close, nullptr, oxr_configure, oxr_begin_frame, oxr_eye_pose, oxr_end_frame,
+    oxr_recenter, oxr_fov_texture_size, oxr_eye_desc, nullptr,
 };

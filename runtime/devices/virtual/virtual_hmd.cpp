@@ -89,6 +89,6 @@ static bool open_virtual(hmd_record& h, int index)
 static void close_virtual(hmd_record&) {}
 
 const device_kind virtual_device = {
-    "virtual", open_virtual, close_virtual, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,
+    "virtual", "virtual HMD", open_virtual, close_virtual, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr,
 };
