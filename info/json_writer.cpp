@@ -16,23 +16,30 @@ static void place_value(json_writer& w)
     }
     if (w.has_member.empty())
         return;
-    w.text += w.has_member.back() ? ",\n" : "\n";
+    bool first = !w.has_member.back();
     w.has_member.back() = true;
+    if (w.on_one_line.back()) {
+        w.text += first ? "" : ", ";
+        return;
+    }
+    w.text += first ? "\n" : ",\n";
     w.text.append(2 * w.has_member.size(), ' ');
 }
 
-static void open_nested(json_writer& w, char bracket)
+static void open_nested(json_writer& w, char bracket, bool one_line)
 {
     place_value(w);
     w.text += bracket;
     w.has_member.push_back(false);
+    w.on_one_line.push_back(one_line);
 }
 
 static void close_nested(json_writer& w, char bracket)
 {
-    bool had_member = w.has_member.back();
+    bool had_member = w.has_member.back(), one_line = w.on_one_line.back();
     w.has_member.pop_back();
-    if (had_member) {
+    w.on_one_line.pop_back();
+    if (had_member && !one_line) {
         w.text += '\n';
         w.text.append(2 * w.has_member.size(), ' ');
     }
@@ -41,9 +48,10 @@ static void close_nested(json_writer& w, char bracket)
         w.text += '\n';
 }
 
-void json_begin_object(json_writer& w) { open_nested(w, '{'); }
+void json_begin_object(json_writer& w) { open_nested(w, '{', false); }
 void json_end_object(json_writer& w) { close_nested(w, '}'); }
-void json_begin_array(json_writer& w) { open_nested(w, '['); }
+void json_begin_array(json_writer& w) { open_nested(w, '[', false); }
+void json_begin_row(json_writer& w) { open_nested(w, '[', true); }
 void json_end_array(json_writer& w) { close_nested(w, ']'); }
 
 void json_key(json_writer& w, const char* key)

@@ -8,8 +8,9 @@
 
 struct json_writer {
     std::string text;
-    // One entry per open object or array: whether it has a member yet.
-    std::vector<bool> has_member;
+    // One entry per open object or array: whether it has a member yet, and whether it is written
+    // on one line.
+    std::vector<bool> has_member, on_one_line;
     bool after_key = false;
 };
 
@@ -18,6 +19,7 @@ struct json_writer {
 void json_begin_object(json_writer& w);
 void json_end_object(json_writer& w);
 void json_begin_array(json_writer& w);
+void json_begin_row(json_writer& w);  // an array of a few numbers or names, on one line
 void json_end_array(json_writer& w);
 void json_key(json_writer& w, const char* key);  // within an object, before each value
 void json_string(json_writer& w, const char* s);  // null writes null

@@ -46,7 +46,7 @@ static void write_kind(json_writer& w, const vireo_kind_found& k)
 static void write_size(json_writer& w, const char* key, ovrSizei size)
 {
     json_key(w, key);
-    json_begin_array(w);
+    json_begin_row(w);
     json_integer(w, size.w);
     json_integer(w, size.h);
     json_end_array(w);
@@ -87,7 +87,7 @@ static void write_caps(json_writer& w, const char* key, caps_of which, unsigned 
     json_key(w, "bits");
     json_integer(w, bits);
     json_key(w, "names");
-    json_begin_array(w);
+    json_begin_row(w);
     for (const std::string& name : cap_names(which, bits))
         json_string(w, name.c_str());
     json_end_array(w);
@@ -103,7 +103,7 @@ static void write_display(json_writer& w, const ovrHmdDesc& desc)
     json_key(w, "id");
     json_integer(w, desc.DisplayId);
     json_key(w, "position");
-    json_begin_array(w);
+    json_begin_row(w);
     json_integer(w, desc.WindowsPos.x);
     json_integer(w, desc.WindowsPos.y);
     json_end_array(w);
@@ -119,7 +119,7 @@ static void write_ids(json_writer& w, const ovrHmdDesc& desc)
     json_key(w, "serial_number");
     json_string(w, serial_of(desc).c_str());
     json_key(w, "firmware");
-    json_begin_array(w);
+    json_begin_row(w);
     json_integer(w, desc.FirmwareMajor);
     json_integer(w, desc.FirmwareMinor);
     json_end_array(w);
@@ -152,14 +152,14 @@ static void write_hmd(json_writer& w, const vireo_description& d, int i, bool us
     write_eyes_fov(w, "default_fov", desc.DefaultEyeFov);
     write_eyes_fov(w, "max_fov", desc.MaxEyeFov);
     json_key(w, "eye_render_order");
-    json_begin_array(w);
+    json_begin_row(w);
     for (ovrEyeType eye : desc.EyeRenderOrder)
         json_string(w, eye == ovrEye_Right ? "right" : "left");
     json_end_array(w);
     json_key(w, "recommended_eye_texture");
     json_begin_array(w);
     for (const ovrSizei& size : h.eye_texture) {
-        json_begin_array(w);
+        json_begin_row(w);
         json_integer(w, size.w);
         json_integer(w, size.h);
         json_end_array(w);

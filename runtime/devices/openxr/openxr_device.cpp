@@ -83,6 +83,12 @@ static bool has_extension(const std::vector<XrExtensionProperties>& props, const
     return false;
 }
 
+static bool named_display()
+{
+    const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
 static bool make_instance(openxr_hmd& d)
 {
     std::vector<XrExtensionProperties> props;
@@ -105,6 +111,9 @@ static bool make_instance(openxr_hmd& d)
     XrResult r = d.api.CreateInstance(&info, &d.instance);
     if (XR_FAILED(r)) {
         say_result(d, "xrCreateInstance", r);
+        if (!named_display())
+            say(d, "neither DISPLAY nor WAYLAND_DISPLAY is set, and a runtime that runs in the program's process "
+                   "(as Monado can) may need a display for its compositor");
         d.instance = XR_NULL_HANDLE;
         return false;
     }
