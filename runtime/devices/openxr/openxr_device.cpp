@@ -316,6 +316,7 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
         say_line("OpenXR: %s; the headset is not used", say_escaped(fault).c_str());
         return nullptr;
     }
+    openxr_runtime_keep_loaded();
     openxr_hmd* d = new openxr_hmd();
     d->verbose = verbose;
     loader_quiet quiet(d->verbose);

@@ -2,6 +2,7 @@
 #include "openxr_files.h"
 
 #include <ctype.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -12,6 +13,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +247,24 @@ std::string openxr_files_fault(const char* loader)
     if (!fault.empty())
         return "the runtime library " + library + " (of the manifest " + manifest + ") " + fault;
     return "";
+}
+
+void openxr_runtime_keep_loaded()
+{
+    // Process-wide, as the libraries kept are the process's: each is marked loaded once, for good.
+    static std::vector<std::string> kept;
+    std::string manifest = openxr_manifest_path(), why;
+    std::string library = manifest.empty() ? "" : openxr_manifest_runtime(manifest, why);
+    if (library.empty() || std::find(kept.begin(), kept.end(), library) != kept.end())
+        return;
+    outside_library_loading();
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+        outside_library_unloaded();
+        return;
+    }
+    dlclose(handle);
+    kept.push_back(library);
 }
 
 // --- What they are, for vireo-info ----------------------------------------------------------------

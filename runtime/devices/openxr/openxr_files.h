@@ -47,6 +47,13 @@ std::string openxr_manifest_runtime(const std::string& manifest, std::string& wh
 // (the loader then finds no runtime and says so only when asked, as without a runtime).
 std::string openxr_files_fault(const char* loader);
 
+// Keeps the runtime library the manifest names loaded for the rest of the process, whatever the
+// loader unloads: a runtime whose instance fails may leave a thread running in a library of its
+// own (Monado in-process without a display leaves libusb's event thread), which would crash the
+// process once the loader unloaded them. Call once the files are found sound; nothing when there
+// is no manifest or its library cannot be loaded (the loader then says so itself).
+void openxr_runtime_keep_loaded();
+
 // What the loader would use, for vireo-info: the loader (`loader`, named by the setting
 // `loader_setting`, or the one the dynamic loader finds by name), the manifest (or where it was
 // looked for) and the runtime library it names, each printable.
