@@ -124,8 +124,8 @@ static void describe_hmd(hmd_record& h, void* user)
     // As ovrHmd_GetFovTextureSize gives them to a program for its default fields of view.
     bool said = false;
     for (int eye = 0; eye < 2; eye++)
-        x.eye_texture[eye] = fit_program_target(device_fov_texture_size(h, h.desc.DefaultEyeFov[eye], 1.0f),
-                                                gl_largest_target_side(), device_hmd_name(h), said);
+        x.eye_texture[eye] = panel_fit_program_target(device_fov_texture_size(h, h.desc.DefaultEyeFov[eye], 1.0f),
+                                                      gl_largest_target_side(), device_hmd_name(h), said);
     f.hmds.push_back(x);
     f.kinds[f.current].hmds++;
 }

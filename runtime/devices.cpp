@@ -9,22 +9,22 @@
 #include "core/hmd_record.h"
 #include "core/panel.h"
 #include "core/settings.h"
-#include "devices/openhmd/openhmd_device.h"
+#include "devices/openhmd/openhmd_kind.h"
 #include "core/say.h"
 #include "devices/openxr/openxr_kind.h"
-#include "devices/virtual/virtual_hmd.h"
+#include "devices/virtual/virtual_kind.h"
 
 // In the order ovrHmd_Create asks them when VIREO_DEVICES is unset, each from its folder under
 // devices/; the list ends with a null.
 static const device_kind* const real_kinds[] = {
-    &openxr_device,
-    &openhmd_device,
+    &openxr_kind,
+    &openhmd_kind,
     nullptr,
 };
 
 // What ovrHmd_CreateDebug builds: the virtual HMD, one of its kind, which no search for a real
 // headset asks.
-static const device_kind& debug_kind = virtual_device;
+static const device_kind& debug_kind = virtual_kind;
 
 static std::string kind_names()
 {
@@ -137,7 +137,7 @@ ovrSizei device_fov_texture_size(const hmd_record& h, ovrFovPort fov, float dens
 {
     if (h.kind->fov_texture_size)
         return h.kind->fov_texture_size(h, fov, density);
-    return fov_texture_size(panel_pixels_per_tan(h.lens), fov, density);
+    return panel_fov_texture_size(panel_pixels_per_tan(h.lens), fov, density);
 }
 
 const char* device_hmd_name(const hmd_record& h)

@@ -125,7 +125,7 @@ static void pace(frame_state& frame)
 static bool end_unseen(live_hmd* h)
 {
     SDL_Window* win = SDL_GL_GetCurrentWindow();
-    if (unseen_frame_ends(h->unseen) && !window_unseen(win))
+    if (unseen_frame_ends(h->unseen) && !unseen_window(win))
         return false;
     unseen_wait(win);
     frame_returned(h->r.frame, runtime_clock());
@@ -144,7 +144,7 @@ void rt_end_frame(ovrHmd hmd, const ovrPosef* pose, const ovrTexture* tex)
     double step = 0;
     bool stepping = setting_number(r.settings, setting_clock_step, &step);
     if (r.kind->end_frame) {
-        r.kind->end_frame(r, pose, tex, !window_unseen(SDL_GL_GetCurrentWindow()));
+        r.kind->end_frame(r, pose, tex, !unseen_window(SDL_GL_GetCurrentWindow()));
         if (stepping)
             clock_step(step);
         return;

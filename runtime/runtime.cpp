@@ -141,8 +141,8 @@ static ovrSizei rt_get_fov_texture_size(ovrHmd hmd, ovrEyeType eye, ovrFovPort f
     if (!h || (eye != ovrEye_Left && eye != ovrEye_Right))
         return ovrSizei{0, 0};
     hmd_record& r = h->r;
-    return fit_program_target(device_fov_texture_size(r, fov, density), gl_largest_target_side(), device_hmd_name(r),
-                              h->said_eyes_too_large);
+    return panel_fit_program_target(device_fov_texture_size(r, fov, density), gl_largest_target_side(),
+                                    device_hmd_name(r), h->said_eyes_too_large);
 }
 
 static ovrEyeRenderDesc eye_desc(const hmd_record& r, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)
@@ -150,7 +150,7 @@ static ovrEyeRenderDesc eye_desc(const hmd_record& r, int eye, ovrFovPort fov, o
     if (r.kind->eye_desc)
         return r.kind->eye_desc(r, eye, fov, back_buffer, ipd);
     ovrSizei eye_px = {r.lens.eye_px[0], r.lens.eye_px[1]};
-    return eye_render_desc(eye_px, panel_pixels_per_tan(r.lens), eye, fov, back_buffer, ipd);
+    return panel_eye_render_desc(eye_px, panel_pixels_per_tan(r.lens), eye, fov, back_buffer, ipd);
 }
 
 // The common distortion renderer presents the frame unless the kind ends frames itself.

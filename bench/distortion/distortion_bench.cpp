@@ -1,6 +1,7 @@
 // Cost of one unpaced frame of the program (scene for both eyes, distortion, swap) with the real
-// runtime and virtual HMD, and of the distortion pass alone, in milliseconds and as a share of the
-// 13.3 ms of a 75 Hz refresh. Needs a display: run it as tests/with_display bench/distortion_bench.
+// runtime and virtual HMD, and of the distortion pass alone through the lens of the HMD the program
+// opened, in milliseconds and as a share of the 13.3 ms of a 75 Hz refresh. Needs a display: run it
+// as tests/with_display bench/distortion_bench.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -10,10 +11,10 @@
 #include <chrono>
 
 #include "app/app.h"
+#include "bench_start.h"
 #include "hmd/hmd.h"
-#include "lens_fixture.h"
+#include "opened_lens.h"
 #include "present/distortion.h"
-#include "program_start.h"
 #include "render/render.h"
 
 namespace {
@@ -66,9 +67,14 @@ void BM_DistortionPass(benchmark::State& state)
         state.SkipWithError("no display or OpenGL");
         return;
     }
+    const lens_model* lens = bench_opened_lens(hmd);
+    if (!lens) {
+        state.SkipWithError("the runtime does not tell the lens of its HMD");
+        return;
+    }
     render();
     distortion_config cfg = {{win_width, win_height}, distort_caps, {hmd->DefaultEyeFov[0], hmd->DefaultEyeFov[1]},
-                             &test_lens, false};
+                             lens, false};
     distortion_state renderer = {};
     distortion_configure(renderer, cfg);
     const ovrTexture tex[2] = {fb_ovr_tex[0].Texture, fb_ovr_tex[1].Texture};

@@ -17,8 +17,8 @@
 // turns only the frames that end after the middle of their scan-out; `replayed` plays the same
 // motion from a 500 Hz recording, which the runtime only measures, so that time warp turns every
 // frame. VIREO_RUNTIME, when set, names the runtime to measure (the build's own otherwise);
-// VIREO_VIRTUAL_HMD the model of the virtual HMD. Needs a display as large as the model's panel:
-// bench/frame/run does it all.
+// VIREO_VIRTUAL_HMD the model of the virtual HMD, whose panel and refresh rate the benchmark takes
+// from the HMD it opened. Needs a display as large as the model's panel: bench/frame/run does it all.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <dlfcn.h>
@@ -35,13 +35,14 @@
 #include <vector>
 
 #include "app/app.h"
-#include "devices/virtual/virtual_hmd.h"
+#include "bench_start.h"
+#include "core/settings.h"
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
 #include "lens_floor.h"
+#include "opened_lens.h"
 #include "ovr.h"
 #include "printable.h"
-#include "program_start.h"
 #include "render/render.h"
 #include "runtime_hooks.h"
 #include "scripted_recording.h"
@@ -87,16 +88,25 @@ void set_mark(mark m)
 
 }  // namespace
 
+// The frame timing the runtime gave the program's last frame.
+ovrFrameTiming last_timing;
+
 // The program's own steps, reached through the linker's --wrap, and the runtime's buffer swap,
 // which this executable exports in place of SDL's so that the runtime library calls it.
 extern "C" {
 void __real__Z15update_surfacesv();
+ovrFrameTiming __real_ovrHmd_BeginFrame(ovrHmd, unsigned int);
 void __real_ovrHmd_EndFrame(ovrHmd, const ovrPosef*, const ovrTexture*);
 
 void __wrap__Z15update_surfacesv()
 {
     __real__Z15update_surfacesv();
     set_mark(after_ramp);
+}
+
+ovrFrameTiming __wrap_ovrHmd_BeginFrame(ovrHmd h, unsigned int frame_index)
+{
+    return last_timing = __real_ovrHmd_BeginFrame(h, frame_index);
 }
 
 void __wrap_ovrHmd_EndFrame(ovrHmd h, const ovrPosef* pose, const ovrTexture* tex)
@@ -155,31 +165,36 @@ bool reopen_hmd()
     return ovrHmd_ConfigureRendering(hmd, &glcfg.Config, distort_caps, hmd->DefaultEyeFov, eye_rdesc);
 }
 
-// The lens of the HMD the program opened, as the runtime presents through it.
-const void* (*lens_of)(ovrHmd) = nullptr;
-
-bool find_lens_of()
+// The exact lens floor is drawn through the lens of the HMD the program opened.
+bool lens_told()
 {
-    const char* path = getenv(VIREO_RUNTIME_ENV);
-    void* lib = path ? dlopen(path, RTLD_NOW | RTLD_NOLOAD) : nullptr;
-    lens_of = lib ? (const void* (*)(ovrHmd))dlsym(lib, VIREO_RUNTIME_LENS) : nullptr;
-    if (lib)
-        dlclose(lib);
-    if (!lens_of || !lens_of(hmd)) {
-        fprintf(stderr, "frame_bench: the runtime does not tell the lens of its HMD (%s), which the exact lens "
-                        "floor is drawn with\n", VIREO_RUNTIME_LENS);
-        return false;
-    }
-    return true;
+    if (bench_opened_lens(hmd))
+        return true;
+    fprintf(stderr, "frame_bench: the runtime does not tell the lens of its HMD (%s), which the exact lens "
+                    "floor is drawn with\n", VIREO_RUNTIME_LENS);
+    return false;
 }
 
-// The virtual HMD's model the runtime opened, as VIREO_VIRTUAL_HMD chooses it.
-const virtual_model& opened_model()
+// The refresh rate of the HMD the program opened, from its last frame's timing: the middle of the
+// next refresh's scan-out is half a refresh after its start.
+double opened_refresh_hz()
 {
-    const char* name = getenv("VIREO_VIRTUAL_HMD");
-    const virtual_model* m = name && *name ? virtual_model_named(name) : nullptr;
-    return m ? *m : virtual_models[0];
+    double half = last_timing.ScanoutMidpointSeconds - last_timing.NextFrameSeconds;
+    return half > 0 ? 1 / (2 * half) : 0;
 }
+
+// The HMD the program opened, named as the virtual HMD's models are: its panel and refresh rate.
+std::string opened_model()
+{
+    char name[64];
+    snprintf(name, sizeof name, "%dx%d-%ghz", hmd->Resolution.w, hmd->Resolution.h, opened_refresh_hz());
+    return name;
+}
+
+// The settings the benchmark sets, by their names in the runtime's settings table.
+const char* const async_setting = settings_table[setting_async].name;
+const char* const head_setting = settings_table[setting_head].name;
+const char* const runtime_setting = settings_table[setting_runtime].name;
 
 // One row of samples per measured quantity.
 enum row {
@@ -224,7 +239,7 @@ void staged_frame_into(samples& s)
     marks.staged = false;
     stages_into(s.v, marks.at, total);
     stages_into(s.cpu, marks.cpu, cpu_total);
-    const lens_model& lens = *static_cast<const lens_model*>(lens_of(hmd));
+    const lens_model& lens = *bench_opened_lens(hmd);
     double cpu_before = process_cpu_ms();
     double floor_ms = lens_floor_draw(lens, fb_ovr_tex, hmd->DefaultEyeFov, win_width, win_height);
     double floor_cpu = process_cpu_ms() - cpu_before;
@@ -270,7 +285,7 @@ struct frame_end_modes {
 // The HMD opened anew with the frame end asked for.
 bool reopen_with_frame_end(bool async)
 {
-    setenv("VIREO_ASYNC", async ? "on" : "off", 1);
+    setenv(async_setting, async ? "on" : "off", 1);
     return reopen_hmd();
 }
 
@@ -336,10 +351,10 @@ void print_rows(const samples kinds[2], bool cpu)
 
 void print_table(const samples kinds[2], const options& o)
 {
-    const char* head = getenv("VIREO_HEAD");
+    const char* head = getenv(head_setting);
     printf("vireo frame bench: %s, %s, %s head\n", (const char*)glGetString(GL_RENDERER), thread_note().c_str(),
            head && *head ? head : "still");
-    const char* runtime = getenv(VIREO_RUNTIME_ENV);
+    const char* runtime = getenv(runtime_setting);
     printf("runtime %s\n", runtime ? printable(runtime).c_str() : "(unset)");
     printf("window %dx%d, eye images %dx%d in a %dx%d texture; %d rounds of %d frames per kind\n", win_width,
            win_height, fb_width, fb_height, fb_tex_width, fb_tex_height, o.rounds, o.frames);
@@ -351,7 +366,7 @@ void print_table(const samples kinds[2], const options& o)
 
 void print_modes(const frame_end_modes& m)
 {
-    double refresh_hz = opened_model().refresh_hz, refresh_ms = 1000 / refresh_hz;
+    double refresh_hz = opened_refresh_hz(), refresh_ms = 1000 / refresh_hz;
     printf("\nwhole frame, unpaced as run, by frame end (milliseconds, median [p10 p90]; and the median and 90th "
            "percentile over a %g Hz refresh, %.2f ms)\n\n", refresh_hz, refresh_ms);
     printf("%-36s %-38s %-38s\n", "", "warning dismissed", "warning shown");
@@ -390,11 +405,11 @@ void print_summary(const samples kinds[2], const frame_end_modes& modes)
     printf("\nwarning panel: distortion pass %+.2f ms, whole frame %+.1f %%\n", dist[1].median - dist[0].median,
            warning_pct);
     const char* t = getenv("LP_NUM_THREADS");
-    const virtual_model& m = opened_model();
+    double refresh_hz = opened_refresh_hz();
     printf("summary: %s, threads %s, frame %.2f ms dismissed / %.2f ms shown (%g Hz: %.2f ms), frame end %.2fx / "
            "%.2fx of the program's pass (exact lens floor + swap %.2fx), warning %+.1f %%\n",
-           m.name, t && *t ? t : "default", frame[0].median, frame[1].median, m.refresh_hz, 1000 / m.refresh_hz,
-           ratio_of[0].median, ratio_of[1].median, floor_of[0].median, warning_pct);
+           opened_model().c_str(), t && *t ? t : "default", frame[0].median, frame[1].median, refresh_hz,
+           1000 / refresh_hz, ratio_of[0].median, ratio_of[1].median, floor_of[0].median, warning_pct);
     printf("lens pass: %.3fx of the exact floor (processor time %.3fx), warning dismissed\n",
            stats_of(kinds[0].v[pass_over_floor]).median, stats_of(kinds[0].cpu[pass_over_floor]).median);
     stats on = stats_of(modes.frame[1][0]), off = stats_of(modes.frame[0][0]);
@@ -420,16 +435,16 @@ int main(int argc, char** argv)
             fputs("frame_bench: cannot write the recording of the scripted head\n", stderr);
             return 1;
         }
-        setenv("VIREO_HEAD", ("replay:" + recording).c_str(), 1);
+        setenv(head_setting, ("replay:" + recording).c_str(), 1);
     } else if (o.head) {
-        setenv("VIREO_HEAD", o.head, 1);
+        setenv(head_setting, o.head, 1);
     }
-    setenv("VIREO_ASYNC", "off", 1);
+    setenv(async_setting, "off", 1);
     if (!bench_program_start()) {
         fprintf(stderr, "frame_bench: no display or OpenGL (%s)\n", SDL_GetError());
         return 1;
     }
-    if (!find_lens_of() || !lens_floor_start())
+    if (!lens_told() || !lens_floor_start())
         return 1;
     samples kinds[2];  // 0: warning dismissed, 1: shown
     frame_end_modes modes;

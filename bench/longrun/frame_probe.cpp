@@ -6,10 +6,13 @@
 //   VIREO_PROBE_LOG     file that receives the lines "frame N rss_kib R" and "end N rss_kib R"
 //   VIREO_PROBE_EVERY   frames between two lines (default 1000)
 #include <SDL.h>
-#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <string>
+
+#include "preload.h"
 
 namespace {
 
@@ -29,13 +32,8 @@ long rss_kib()
 
 void log_line(const char* what, long rss)
 {
-    const char* path = getenv("VIREO_PROBE_LOG");
-    if (!path)
-        return;
-    if (FILE* f = fopen(path, "a")) {
-        fprintf(f, "%s %lu rss_kib %ld\n", what, frames, rss);
-        fclose(f);
-    }
+    preload_log(getenv("VIREO_PROBE_LOG"), std::string(what) + " " + std::to_string(frames) + " rss_kib " +
+                                               std::to_string(rss));
 }
 
 unsigned long every()
@@ -45,23 +43,13 @@ unsigned long every()
     return n ? n : 1000;
 }
 
-template <typename F> F real(const char* name)
-{
-    void* f = dlsym(RTLD_NEXT, name);
-    if (!f) {
-        fprintf(stderr, "frame_probe: no %s to forward to\n", name);
-        abort();
-    }
-    return (F)f;
-}
-
 }  // namespace
 
 extern "C" {
 
 void SDL_GL_SwapWindow(SDL_Window* win)
 {
-    static auto next = real<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    static auto next = PRELOAD_NEXT("frame_probe", SDL_GL_SwapWindow);
     static const unsigned long step = every();
     next(win);
     rss_after_last_frame = rss_kib();
@@ -71,7 +59,7 @@ void SDL_GL_SwapWindow(SDL_Window* win)
 
 void SDL_GL_DeleteContext(SDL_GLContext ctx)
 {
-    static auto next = real<void (*)(SDL_GLContext)>("SDL_GL_DeleteContext");
+    static auto next = PRELOAD_NEXT("frame_probe", SDL_GL_DeleteContext);
     log_line("end", rss_after_last_frame);
     next(ctx);
 }

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "bench_start.h"
 #include "hmd/hmd.h"
 #include "ovr.h"
-#include "program_start.h"
 #include "render/render.h"
 
 // After the project's headers, whose names X11's macros would take.

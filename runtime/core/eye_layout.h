@@ -52,8 +52,8 @@ inline bool eye_image_usable(const ovrTexture& t)
 {
     const ovrTextureHeader& h = t.Header;
     const ovrRecti& vp = h.RenderViewport;
-    return render_api_number(h.API) == ovrRenderAPI_OpenGL && eye_image_name(t) && vp.Size.w > 0 && vp.Size.h > 0 &&
-           vp.Pos.x >= 0 && vp.Pos.y >= 0 && (long long)vp.Pos.x + vp.Size.w <= h.TextureSize.w &&
+    return render_config_api_number(h.API) == ovrRenderAPI_OpenGL && eye_image_name(t) && vp.Size.w > 0 &&
+           vp.Size.h > 0 && vp.Pos.x >= 0 && vp.Pos.y >= 0 && (long long)vp.Pos.x + vp.Size.w <= h.TextureSize.w &&
            (long long)vp.Pos.y + vp.Size.h <= h.TextureSize.h;
 }
 

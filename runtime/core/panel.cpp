@@ -50,7 +50,7 @@ void panel_describe(ovrHmdDesc* d, const lens_model& m)
 
 static bool valid_tangent(float t) { return isfinite(t) && t >= 0; }
 
-bool fov_tangents_valid(const ovrFovPort& f)
+bool panel_fov_tangents_valid(const ovrFovPort& f)
 {
     return valid_tangent(f.UpTan) && valid_tangent(f.DownTan) && valid_tangent(f.LeftTan) && valid_tangent(f.RightTan);
 }
@@ -61,15 +61,15 @@ static int texture_side(double pixels_per_tan, double tangents, double density)
     return px > max_texture_side ? max_texture_side : (int)px;
 }
 
-ovrSizei fov_texture_size(double pixels_per_tan, ovrFovPort fov, float density)
+ovrSizei panel_fov_texture_size(double pixels_per_tan, ovrFovPort fov, float density)
 {
-    if (!(isfinite(density) && density > 0) || !fov_tangents_valid(fov))
+    if (!(isfinite(density) && density > 0) || !panel_fov_tangents_valid(fov))
         return ovrSizei{0, 0};
     return ovrSizei{texture_side(pixels_per_tan, (double)fov.LeftTan + fov.RightTan, density),
                     texture_side(pixels_per_tan, (double)fov.UpTan + fov.DownTan, density)};
 }
 
-ovrSizei fit_within(ovrSizei size, ovrSizei most)
+ovrSizei panel_fit_within(ovrSizei size, ovrSizei most)
 {
     if (size.w <= 0 || size.h <= 0 || (size.w <= most.w && size.h <= most.h))
         return size;
@@ -79,12 +79,15 @@ ovrSizei fit_within(ovrSizei size, ovrSizei most)
     return ovrSizei{(int)std::max(1LL, w * most.h / h), most.h};
 }
 
-ovrSizei fit_side_by_side(ovrSizei eye, int largest) { return fit_within(eye, ovrSizei{largest / 2, largest}); }
+ovrSizei panel_fit_side_by_side(ovrSizei eye, int largest)
+{
+    return panel_fit_within(eye, ovrSizei{largest / 2, largest});
+}
 
-ovrSizei fit_program_target(ovrSizei size, int gl_largest, const char* hmd_name, bool& said)
+ovrSizei panel_fit_program_target(ovrSizei size, int gl_largest, const char* hmd_name, bool& said)
 {
     int largest = gl_largest > 0 && gl_largest < max_target_side ? gl_largest : max_target_side;
-    ovrSizei fit = fit_side_by_side(size, largest);
+    ovrSizei fit = panel_fit_side_by_side(size, largest);
     if ((fit.w != size.w || fit.h != size.h) && !said) {
         said = true;
         say_line("%s: eye images of %dx%d do not fit side by side in a render target of %dx%d%s; recommending %dx%d",
@@ -94,8 +97,8 @@ ovrSizei fit_program_target(ovrSizei size, int gl_largest, const char* hmd_name,
     return fit;
 }
 
-ovrEyeRenderDesc eye_render_desc(ovrSizei eye_px, double pixels_per_tan, int eye, ovrFovPort fov,
-                                 ovrSizei back_buffer, float ipd)
+ovrEyeRenderDesc panel_eye_render_desc(ovrSizei eye_px, double pixels_per_tan, int eye, ovrFovPort fov,
+                                       ovrSizei back_buffer, float ipd)
 {
     ovrEyeRenderDesc d;
     memset(&d, 0, sizeof d);

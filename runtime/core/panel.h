@@ -27,32 +27,32 @@ double panel_pixels_per_tan(const lens_model& m);
 void panel_describe(ovrHmdDesc* d, const lens_model& m);
 
 // Every tangent of the field of view finite and not negative.
-bool fov_tangents_valid(const ovrFovPort& f);
+bool panel_fov_tangents_valid(const ovrFovPort& f);
 
 // The texture size that gives `density` render-target pixels per display pixel at the centre of a
 // panel of `pixels_per_tan` for a field of view; 0 by 0 for a negative or non-finite tangent or
 // density, or a density of 0.
-ovrSizei fov_texture_size(double pixels_per_tan, ovrFovPort fov, float density);
+ovrSizei panel_fov_texture_size(double pixels_per_tan, ovrFovPort fov, float density);
 
 // `size` scaled down, its shape kept, to fit within `most` (each side at least 1); unchanged when it
 // fits already or is empty.
-ovrSizei fit_within(ovrSizei size, ovrSizei most);
+ovrSizei panel_fit_within(ovrSizei size, ovrSizei most);
 
 // An eye image size that fits twice side by side in a target of `largest` by `largest` (a power of
 // two): at most largest / 2 wide and largest tall.
-ovrSizei fit_side_by_side(ovrSizei eye, int largest);
+ovrSizei panel_fit_side_by_side(ovrSizei eye, int largest);
 
 // A program draws both eyes side by side into one texture, each side rounded up to a power of two:
 // the eye image size recommended for `size` fits that within max_target_side and `gl_largest`, the
 // largest side the program's OpenGL context can make (0: unknown), so that no recommendation leads to
 // an incomplete framebuffer or gigabytes of one. The first size cut down for an HMD gets a line
 // naming it (`hmd_name`); `said` keeps that it has.
-ovrSizei fit_program_target(ovrSizei size, int gl_largest, const char* hmd_name, bool& said);
+ovrSizei panel_fit_program_target(ovrSizei size, int gl_largest, const char* hmd_name, bool& said);
 
 // The render descriptor of an eye for a back buffer over which a panel of eye halves `eye_px` is
 // stretched: its half of the back buffer, pixels per tangent there, and the view offset of half
 // the interpupillary distance (+x for the left eye).
-ovrEyeRenderDesc eye_render_desc(ovrSizei eye_px, double pixels_per_tan, int eye, ovrFovPort fov,
-                                 ovrSizei back_buffer, float ipd);
+ovrEyeRenderDesc panel_eye_render_desc(ovrSizei eye_px, double pixels_per_tan, int eye, ovrFovPort fov,
+                                       ovrSizei back_buffer, float ipd);
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "panel.h"
 
-int render_api_number(const ovrRenderAPIType& api)
+int render_config_api_number(const ovrRenderAPIType& api)
 {
     int n;
     static_assert(sizeof n == sizeof api, "render API field");
@@ -15,7 +15,7 @@ int render_api_number(const ovrRenderAPIType& api)
 
 static const char* fov_problem(const ovrFovPort& f)
 {
-    if (!fov_tangents_valid(f))
+    if (!panel_fov_tangents_valid(f))
         return "a field of view has a negative or non-finite tangent";
     if (!(f.LeftTan + f.RightTan > 0) || !(f.UpTan + f.DownTan > 0))
         return "a field of view is empty";
@@ -27,7 +27,7 @@ const char* render_config_problem(const ovrRenderAPIConfig* config, const ovrFov
 {
     if (!config)
         return "no render configuration was given";
-    if (render_api_number(config->Header.API) != ovrRenderAPI_OpenGL)
+    if (render_config_api_number(config->Header.API) != ovrRenderAPI_OpenGL)
         return "the render API is not OpenGL (1)";
     if (config->Header.BackBufferSize.w <= 0 || config->Header.BackBufferSize.h <= 0)
         return "the back-buffer size is not above 0";

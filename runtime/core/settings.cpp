@@ -48,7 +48,7 @@ static bool plain_decimal(const char* p)
     return *p == 0;
 }
 
-bool parse_number(const char* text, double* out)
+bool setting_parse_number(const char* text, double* out)
 {
     if (!text || !plain_decimal(text))
         return false;
@@ -89,7 +89,7 @@ static bool takes(const setting_row& r, const char* text, double* number)
         *number = text[0] == '1';
         return strcmp(text, "0") == 0 || strcmp(text, "1") == 0;
     case setting_type::number:
-        return parse_number(text, number) && *number >= r.lo && *number <= r.hi;
+        return setting_parse_number(text, number) && *number >= r.lo && *number <= r.hi;
     case setting_type::on_off:
         *number = strcmp(text, "on") == 0;
         return strcmp(text, "on") == 0 || strcmp(text, "off") == 0;

@@ -59,7 +59,7 @@ void setting_refuse(setting_id id, const char* value, const char* values = nullp
 // True when `text` is a whole plain decimal number (an optional minus, digits, point, exponent; no
 // plus in front, no hex, no infinity or not-a-number) within the range of a double, neither too
 // large nor so small that it would be read as 0; the number is stored in `out`.
-bool parse_number(const char* text, double* out);
+bool setting_parse_number(const char* text, double* out);
 
 
 #endif

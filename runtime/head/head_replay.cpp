@@ -66,7 +66,7 @@ static const char* parse_sample(char* text, bool* blank, replay_sample* s, const
             n++;
             break;
         }
-        if (!parse_number(tok, &v[n])) {
+        if (!setting_parse_number(tok, &v[n])) {
             snprintf(why, why_size, "\"%.40s\" is not a finite decimal number", tok);
             return why;
         }

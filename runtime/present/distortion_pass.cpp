@@ -116,8 +116,8 @@ void distortion_pass_place_image(distortion_state& s, const ovrTexture eye_textu
         float by = texel + turn_reach(image, inside_turn_limits[level]);
         image_tangents(f, -by, shown);
         image_tangents(f, by, fast);
-        c.bands[level] = lens_bands_on_half(*s.config.lens, eye, eye_half(s.config.back_buffer, eye).Size, shown,
-                                            fast, band_rows);
+        c.bands[level] = panel_cover_lens_bands(*s.config.lens, eye, eye_half(s.config.back_buffer, eye).Size, shown,
+                                                fast, band_rows);
         c.placed[level] = true;
     }
 }

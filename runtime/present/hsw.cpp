@@ -81,7 +81,7 @@ static SDL_Surface* render_text(TTF_Font* big, TTF_Font* small)
     return s;
 }
 
-std::mutex& font_library_lock()
+std::mutex& hsw_font_lock()
 {
     static std::mutex lock;
     return lock;
@@ -104,7 +104,7 @@ TTF_Font* hsw_open_font(const char* path, int px, std::string& why)
 // SDL2_ttf's texts may quote a file name: they are escaped like any other outside text.
 SDL_Surface* hsw_render(const char* font_path)
 {
-    std::lock_guard<std::mutex> hold(font_library_lock());
+    std::lock_guard<std::mutex> hold(hsw_font_lock());
     // SDL2_ttf counts its initialisations, so this pairs with the TTF_Quit below whoever else uses it.
     if (TTF_Init() < 0) {
         say_line("vireo runtime: cannot start the font library (%s); the warning panel has no text",

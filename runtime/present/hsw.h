@@ -19,11 +19,11 @@ extern const SDL_Color hsw_border;      // written here, read by tests
 // Held while SDL2_ttf is in use: its library and its count of initialisations are the process's,
 // and the warning is set on the asynchronous frame end's thread while the overlay is set on the
 // program's.
-std::mutex& font_library_lock();
+std::mutex& hsw_font_lock();
 
 // The font at `path` in `px` pixels, opened without blocking and only when it is a regular file.
 // Null, with the reason as raw text in `why`, when it cannot be had. Called with
-// font_library_lock() held and SDL2_ttf started.
+// hsw_font_lock() held and SDL2_ttf started.
 TTF_Font* hsw_open_font(const char* path, int px, std::string& why);
 
 // Renders the opaque panel (background, border, the warning text) into a new 32-bit ARGB surface

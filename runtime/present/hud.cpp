@@ -66,7 +66,7 @@ void hud_text(const hud_state& h, char* out, int size)
 // The font is opened for each image, twice a second, so that the record holds none.
 SDL_Surface* hud_render(const char* text)
 {
-    std::lock_guard<std::mutex> hold(font_library_lock());
+    std::lock_guard<std::mutex> hold(hsw_font_lock());
     if (TTF_Init() < 0)
         return nullptr;
     std::string why;

@@ -156,8 +156,8 @@ static bool run_on(const lens_model& m, int eye, ovrSizei half, const float rect
     return true;
 }
 
-std::vector<lens_band> lens_bands_on_half(const lens_model& m, int eye, ovrSizei half, const float shown[4],
-                                          const float fast[4], int rows)
+std::vector<lens_band> panel_cover_lens_bands(const lens_model& m, int eye, ovrSizei half, const float shown[4],
+                                              const float fast[4], int rows)
 {
     std::vector<lens_band> bands;
     if (!tangents_grow(m) || !around_straight_ahead(shown) || !around_straight_ahead(fast) || rows < 1 ||

@@ -47,7 +47,7 @@ struct lens_band {
 // such a rectangle over one run of pixels around the lens centre's column, found by bisection, when
 // the lens's tangents grow away from its centre along every row and column; for other lenses, or
 // rectangles not around straight ahead, there are no bands.
-std::vector<lens_band> lens_bands_on_half(const lens_model& lens, int eye, ovrSizei half, const float shown[4],
-                                          const float fast[4], int rows);
+std::vector<lens_band> panel_cover_lens_bands(const lens_model& lens, int eye, ovrSizei half, const float shown[4],
+                                              const float fast[4], int rows);
 
 #endif

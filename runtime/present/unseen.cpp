@@ -8,14 +8,14 @@
 static const int wait_slices = 10;
 static const Uint32 slice_ms = 10;
 
-bool window_unseen(SDL_Window* win) { return win && (SDL_GetWindowFlags(win) & SDL_WINDOW_MINIMIZED); }
+bool unseen_window(SDL_Window* win) { return win && (SDL_GetWindowFlags(win) & SDL_WINDOW_MINIMIZED); }
 
 // Rasterizer discard came with OpenGL 3.0; without it the program draws as ever.
 static bool can_discard() { return GLEW_VERSION_3_0 || GLEW_EXT_transform_feedback; }
 
 void unseen_frame_begins(unseen_frame& u, SDL_Window* win)
 {
-    u.discarding = window_unseen(win) && SDL_GL_GetCurrentContext() && can_discard();
+    u.discarding = unseen_window(win) && SDL_GL_GetCurrentContext() && can_discard();
     if (!u.discarding)
         return;
     u.discarding_was = glIsEnabled(GL_RASTERIZER_DISCARD);
@@ -40,7 +40,7 @@ static bool event_waiting()
 
 void unseen_wait(SDL_Window* win)
 {
-    for (int i = 0; i < wait_slices && window_unseen(win); i++) {
+    for (int i = 0; i < wait_slices && unseen_window(win); i++) {
         SDL_Delay(slice_ms);
         if (event_waiting())
             break;

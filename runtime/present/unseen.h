@@ -20,7 +20,7 @@ struct unseen_frame {
 };
 
 // True while SDL reports `win` minimised; false for no window.
-bool window_unseen(SDL_Window* win);
+bool unseen_window(SDL_Window* win);
 
 // When a frame begins, with the program's context current: while nobody sees `win`, the
 // program's drawing is discarded until the frame ends (nothing would show it).

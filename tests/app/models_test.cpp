@@ -21,7 +21,7 @@ std::string render_target_line(const virtual_model& m)
     lens_model lens = virtual_model_lens(m);
     int w = 0, h = 0;
     for (int eye = 0; eye < 2; eye++) {
-        ovrSizei s = fov_texture_size(panel_pixels_per_tan(lens), panel_fov(lens, eye, false), 1.0f);
+        ovrSizei s = panel_fov_texture_size(panel_pixels_per_tan(lens), panel_fov(lens, eye, false), 1.0f);
         w += s.w;
         h = s.h > h ? s.h : h;
     }

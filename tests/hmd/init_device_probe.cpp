@@ -13,8 +13,8 @@
 #include "app/app.h"
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
+#include "program_start.h"
 #include "recorder.h"
-#include "support/gl_window.h"
 
 static FILE* report;
 static SDL_Window* window;
@@ -71,7 +71,7 @@ static void on_call(const char* line, void*)
     for (const char* w : watched) {
         if (strncmp(line, w, strlen(w)) == 0) {
             int ww, wh;
-            SDL_GetWindowSize(window, &ww, &wh);
+            SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &ww, &wh);  // the program's, being set up
             fprintf(report, "at %s: target=%s window=%dx%d enabled=%s clear=%s\n", w, fbo ? "yes" : "no", ww, wh,
                     enabled_caps().c_str(), clear_colour().c_str());
         }
@@ -126,16 +126,17 @@ int main(int argc, char** argv)
     s->on_call = on_call;
     for (int i = 2; i < argc; i++)
         apply(s, argv[i]);
-    // The client loads the library this probe links, so both share the settings above.
-    setenv("VIREO_RUNTIME", VIREO_TEST_BIN "/libvireo_recorder.so", 1);
-
-    win_width = 1280;
-    win_height = 720;
-    gl_window gl;
-    if (!gl_window_open(gl, win_width, win_height))
+    // The client loads the library this probe links, so both share the settings above. The set-up
+    // is init_device's alone: the room's bitmap plays no part in it.
+    program_start_options o;
+    o.runtime = VIREO_TEST_BIN "/libvireo_recorder.so";
+    o.room = false;
+    o.window_flags = SDL_WINDOW_HIDDEN;
+    std::string why;
+    if (!(window = program_start(o, why))) {
+        fprintf(stderr, "init_device_probe: %s\n", why.c_str());
         return 3;
-    window = gl.win;
-    init_device(window);
+    }
     write_report();
     fclose(report);
     return 0;

@@ -45,7 +45,7 @@ TEST(DisplayChoice, Table)
     };
     for (const choice_case& c : cases) {
         std::string why;
-        EXPECT_EQ(headset_display(c.displays, panel, c.wanted, why), c.chosen) << c.name;
+        EXPECT_EQ(openhmd_headset_display(c.displays, panel, c.wanted, why), c.chosen) << c.name;
         if (c.chosen < 0) {
             EXPECT_NE(why.find(c.reason_part), std::string::npos) << c.name << ": " << why;
         }

@@ -57,7 +57,7 @@ TEST(OpenhmdLens, ImageSpansTheEyesFieldOfView)
     EXPECT_NEAR(right.LeftTan, left.RightTan, 1e-5) << "the eyes mirror each other";
     EXPECT_NEAR(right.RightTan, left.LeftTan, 1e-5);
     // One render pixel per panel pixel at the lens centre (rounded up).
-    ovrSizei size = fov_texture_size(panel_pixels_per_tan(m), left, 1.0f);
+    ovrSizei size = panel_fov_texture_size(panel_pixels_per_tan(m), left, 1.0f);
     EXPECT_NEAR(size.w, 640, 1);
     EXPECT_NEAR(size.h, 800, 1);
 }
@@ -151,7 +151,7 @@ TEST(OpenhmdLens, DegenerateFiguresFallBackToASoundLens)
                 EXPECT_TRUE(isfinite(t) && t > 0.1f && t < 10) << c.name << ": tangent " << t;
             EXPECT_GE(corner.UpTan, edge.UpTan) << c.name;
             EXPECT_GE(corner.LeftTan, edge.LeftTan) << c.name;
-            ovrSizei size = fov_texture_size(panel_pixels_per_tan(m), edge, 1.0f);
+            ovrSizei size = panel_fov_texture_size(panel_pixels_per_tan(m), edge, 1.0f);
             EXPECT_TRUE(size.w > 100 && size.w < 16384 && size.h > 100 && size.h < 16384)
                 << c.name << ": " << size.w << "x" << size.h;
         }

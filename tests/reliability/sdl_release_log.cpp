@@ -3,12 +3,12 @@
 // file holds the whole shutdown sequence in order. Surfaces are named by where they came from:
 // "bitmap N" is the N-th bitmap the program loaded, "bitmap N converted" its conversion.
 #include <SDL.h>
-#include <dlfcn.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <map>
 #include <string>
+
+#include "preload.h"
 
 namespace {
 
@@ -20,16 +20,7 @@ std::map<const SDL_Surface*, std::string>& names()
 
 int bitmaps_loaded;
 
-void log_line(const std::string& line)
-{
-    const char* path = getenv("VIREO_RECORDER_LOG");
-    if (!path)
-        return;
-    if (FILE* f = fopen(path, "a")) {
-        fprintf(f, "%s\n", line.c_str());
-        fclose(f);
-    }
-}
+void log_line(const std::string& line) { preload_log(getenv("VIREO_RECORDER_LOG"), line); }
 
 std::string name_of(const SDL_Surface* s)
 {
@@ -37,17 +28,6 @@ std::string name_of(const SDL_Surface* s)
         return "null";
     auto it = names().find(s);
     return it == names().end() ? "unknown" : it->second;
-}
-
-template <typename F> F real(const char* name)
-{
-    static_assert(sizeof(F) == sizeof(void*), "function pointer");
-    void* f = dlsym(RTLD_NEXT, name);
-    if (!f) {
-        fprintf(stderr, "sdl_release_log: no %s to forward to\n", name);
-        abort();
-    }
-    return (F)f;
 }
 
 void name_conversion(const SDL_Surface* from, const SDL_Surface* to)
@@ -62,7 +42,7 @@ extern "C" {
 
 SDL_Surface* SDL_LoadBMP_RW(SDL_RWops* src, int freesrc)
 {
-    static auto next = real<SDL_Surface* (*)(SDL_RWops*, int)>("SDL_LoadBMP_RW");
+    static auto next = PRELOAD_NEXT("sdl_release_log", SDL_LoadBMP_RW);
     SDL_Surface* s = next(src, freesrc);
     if (s)
         names()[s] = "bitmap " + std::to_string(++bitmaps_loaded);
@@ -71,7 +51,7 @@ SDL_Surface* SDL_LoadBMP_RW(SDL_RWops* src, int freesrc)
 
 SDL_Surface* SDL_ConvertSurface(SDL_Surface* src, const SDL_PixelFormat* fmt, Uint32 flags)
 {
-    static auto next = real<SDL_Surface* (*)(SDL_Surface*, const SDL_PixelFormat*, Uint32)>("SDL_ConvertSurface");
+    static auto next = PRELOAD_NEXT("sdl_release_log", SDL_ConvertSurface);
     SDL_Surface* s = next(src, fmt, flags);
     name_conversion(src, s);
     return s;
@@ -79,7 +59,7 @@ SDL_Surface* SDL_ConvertSurface(SDL_Surface* src, const SDL_PixelFormat* fmt, Ui
 
 SDL_Surface* SDL_ConvertSurfaceFormat(SDL_Surface* src, Uint32 format, Uint32 flags)
 {
-    static auto next = real<SDL_Surface* (*)(SDL_Surface*, Uint32, Uint32)>("SDL_ConvertSurfaceFormat");
+    static auto next = PRELOAD_NEXT("sdl_release_log", SDL_ConvertSurfaceFormat);
     SDL_Surface* s = next(src, format, flags);
     name_conversion(src, s);
     return s;
@@ -87,28 +67,28 @@ SDL_Surface* SDL_ConvertSurfaceFormat(SDL_Surface* src, Uint32 format, Uint32 fl
 
 void SDL_FreeSurface(SDL_Surface* s)
 {
-    static auto next = real<void (*)(SDL_Surface*)>("SDL_FreeSurface");
+    static auto next = PRELOAD_NEXT("sdl_release_log", SDL_FreeSurface);
     log_line("SDL_FreeSurface " + name_of(s));
     next(s);
 }
 
 void SDL_GL_DeleteContext(SDL_GLContext ctx)
 {
-    static auto next = real<void (*)(SDL_GLContext)>("SDL_GL_DeleteContext");
+    static auto next = PRELOAD_NEXT("sdl_release_log", SDL_GL_DeleteContext);
     log_line(ctx ? "SDL_GL_DeleteContext" : "SDL_GL_DeleteContext null");
     next(ctx);
 }
 
 void SDL_DestroyWindow(SDL_Window* win)
 {
-    static auto next = real<void (*)(SDL_Window*)>("SDL_DestroyWindow");
+    static auto next = PRELOAD_NEXT("sdl_release_log", SDL_DestroyWindow);
     log_line(win ? "SDL_DestroyWindow" : "SDL_DestroyWindow null");
     next(win);
 }
 
 void SDL_Quit(void)
 {
-    static auto next = real<void (*)(void)>("SDL_Quit");
+    static auto next = PRELOAD_NEXT("sdl_release_log", SDL_Quit);
     log_line("SDL_Quit");
     next();
 }

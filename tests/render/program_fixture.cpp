@@ -1,33 +1,23 @@
-// In-process start of the program's core, and frame read-back.
+// In-process start of the program, and frame read-back.
 #include "program_fixture.h"
 
 #include <GL/glew.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include "app/app.h"
 #include "hmd/hmd.h"
 #include "hmd/rtarg.h"
-#include "support/gl_window.h"
-#include "texture/texture.h"
+#include "program_start.h"
+#include "support/image.h"
 
 SDL_Window* start_program(const std::string& runtime_path, const std::string& run_dir)
 {
-    setenv("VIREO_RUNTIME", runtime_path.c_str(), 1);
-    win_width = 1280;  // as main sets them
-    win_height = 720;
-    gl_window gl;
-    if (!gl_window_open(gl, win_width, win_height, 0, "Vireo")) {
-        ADD_FAILURE() << "no window with an OpenGL context";
-        return nullptr;
-    }
-    if (chdir(run_dir.c_str()) != 0) {
-        ADD_FAILURE() << "cannot change into " << run_dir;
-        return nullptr;
-    }
-    init_device(gl.win);
-    load_surfaces();
-    return gl.win;
+    program_start_options o;
+    o.runtime = runtime_path.c_str();
+    o.run_dir = run_dir.c_str();
+    std::string why;
+    SDL_Window* win = program_start(o, why);
+    if (!win)
+        ADD_FAILURE() << why;
+    return win;
 }
 
 eye_image read_eye_target()

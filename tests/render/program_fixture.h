@@ -1,5 +1,5 @@
-// Brings the program's core up in this process the way its entry does, against a chosen runtime
-// library, and reads back what a frame drew.
+// Brings the program up in this process the way its entry does (harness/program_start.h), against a
+// chosen runtime library, and reads back what a frame drew.
 #ifndef VIREO_TESTS_RENDER_PROGRAM_FIXTURE_H
 #define VIREO_TESTS_RENDER_PROGRAM_FIXTURE_H
 
@@ -13,9 +13,9 @@
 
 #include "support/image.h"
 
-// Points the client layer at runtime_path, opens the 1280 by 720 window "Vireo" with its context and
-// GLEW, changes into run_dir (where "tex.bmp" is read) and runs init_device and load_surfaces.
-// The set-up runs once per process: a test program does it through program_environment.
+// The program's start-up with the client layer pointed at runtime_path, in run_dir (where "tex.bmp"
+// is read); a failure of the test when it cannot start. The set-up runs once per process: a test
+// program does it through program_environment.
 SDL_Window* start_program(const std::string& runtime_path, const std::string& run_dir);
 
 // The program's start-up for a whole test program, once however often its tests are repeated or

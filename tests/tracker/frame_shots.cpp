@@ -9,7 +9,6 @@
 // Log lines: "key K before frame N" when the program takes the key, "shot N" once frame N is saved.
 #include <GL/gl.h>
 #include <SDL.h>
-#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,20 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "preload.h"
+
 namespace {
 
 unsigned long frames;          // buffer swaps so far
 bool shoot_next;               // a noted key was taken: save the next frame
-
-template <typename F> F real(const char* name)
-{
-    void* f = dlsym(RTLD_NEXT, name);
-    if (!f) {
-        fprintf(stderr, "frame_shots: no %s to forward to\n", name);
-        abort();
-    }
-    return (F)f;
-}
 
 std::string dir()
 {
@@ -38,13 +29,7 @@ std::string dir()
     return d ? d : ".";
 }
 
-void log_line(const std::string& line)
-{
-    if (FILE* f = fopen((dir() + "/shots.log").c_str(), "a")) {
-        fprintf(f, "%s\n", line.c_str());
-        fclose(f);
-    }
-}
+void log_line(const std::string& line) { preload_log((dir() + "/shots.log").c_str(), line); }
 
 bool chosen(unsigned long frame)
 {
@@ -101,7 +86,7 @@ extern "C" {
 
 void SDL_GL_SwapWindow(SDL_Window* win)
 {
-    static auto next = real<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    static auto next = PRELOAD_NEXT("frame_shots", SDL_GL_SwapWindow);
     ++frames;
     if (shoot_next || chosen(frames))
         save(win, frames);
@@ -111,7 +96,7 @@ void SDL_GL_SwapWindow(SDL_Window* win)
 
 int SDL_PollEvent(SDL_Event* ev)
 {
-    static auto next = real<int (*)(SDL_Event*)>("SDL_PollEvent");
+    static auto next = PRELOAD_NEXT("frame_shots", SDL_PollEvent);
     int got = next(ev);
     const char* key = getenv("VIREO_SHOTS_KEY");
     if (got && ev && ev->type == SDL_KEYDOWN && key && ev->key.keysym.sym == (SDL_Keycode)key[0]) {

@@ -9,7 +9,7 @@
 #include "core/say.h"
 #include "printable.h"
 
-std::vector<desktop_display> desktop_displays()
+std::vector<desktop_display> openhmd_desktop_displays()
 {
     std::vector<desktop_display> out;
     int n = SDL_GetNumVideoDisplays();
@@ -24,7 +24,7 @@ std::vector<desktop_display> desktop_displays()
     return out;
 }
 
-std::string desktop_listing(const std::vector<desktop_display>& displays)
+std::string openhmd_desktop_listing(const std::vector<desktop_display>& displays)
 {
     std::string s;
     for (size_t i = 0; i < displays.size(); i++) {
@@ -50,13 +50,13 @@ static int named_display(const std::vector<desktop_display>& displays, const std
     return index < (int)displays.size() ? index : -1;
 }
 
-int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel, const char* wanted,
-                    std::string& why)
+int openhmd_headset_display(const std::vector<desktop_display>& displays, ovrSizei panel, const char* wanted,
+                            std::string& why)
 {
     if (wanted && *wanted) {
         int i = named_display(displays, wanted);
         if (i < 0)
-            why = "no display is \"" + say_escaped(cut_value(wanted)) + "\" (the displays: " + desktop_listing(displays) +
+            why = "no display is \"" + say_escaped(cut_value(wanted)) + "\" (the displays: " + openhmd_desktop_listing(displays) +
                   ")";
         return i;
     }
@@ -65,11 +65,11 @@ int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel
             return (int)i;
     char size[48];
     snprintf(size, sizeof size, "%dx%d", panel.w, panel.h);
-    why = std::string("no display besides the first is ") + size + " (the displays: " + desktop_listing(displays) + ")";
+    why = std::string("no display besides the first is ") + size + " (the displays: " + openhmd_desktop_listing(displays) + ")";
     return -1;
 }
 
-bool show_on_display(SDL_Window* window, const desktop_display& display, std::string& why)
+bool openhmd_show_on_display(SDL_Window* window, const desktop_display& display, std::string& why)
 {
     // Full screen on the desktop's mode covers the display the window is on: move it there first.
     SDL_SetWindowFullscreen(window, 0);
@@ -82,7 +82,7 @@ bool show_on_display(SDL_Window* window, const desktop_display& display, std::st
     return true;
 }
 
-bool monitor_watch_start(monitor_watch& w, SDL_Window* window)
+bool openhmd_watch_start(monitor_watch& w, SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -91,7 +91,7 @@ bool monitor_watch_start(monitor_watch& w, SDL_Window* window)
     w.x = XOpenDisplay(XDisplayString(info.info.x11.display));
     int errors;
     if (!w.x || !XRRQueryExtension(w.x, &w.randr_events, &errors)) {
-        monitor_watch_stop(w);
+        openhmd_watch_stop(w);
         return false;
     }
     XRRSelectInput(w.x, DefaultRootWindow(w.x), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
@@ -99,7 +99,7 @@ bool monitor_watch_start(monitor_watch& w, SDL_Window* window)
     return true;
 }
 
-bool monitor_watch_changed(monitor_watch& w)
+bool openhmd_watch_changed(monitor_watch& w)
 {
     bool changed = false;
     while (w.x && XPending(w.x) > 0) {
@@ -138,7 +138,7 @@ static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // An output or CRTC may go between two requests: the error that brings must not end the process (as
 // Xlib's own handler does), so it is ignored while the runtime asks, then SDL's handler is back.
-bool monitor_watch_bounds(monitor_watch& w, const std::string& name, SDL_Rect& bounds)
+bool openhmd_watch_bounds(monitor_watch& w, const std::string& name, SDL_Rect& bounds)
 {
     if (!w.x)
         return false;
@@ -149,14 +149,14 @@ bool monitor_watch_bounds(monitor_watch& w, const std::string& name, SDL_Rect& b
     return on;
 }
 
-void monitor_watch_stop(monitor_watch& w)
+void openhmd_watch_stop(monitor_watch& w)
 {
     if (w.x)
         XCloseDisplay(w.x);
     w = monitor_watch{};
 }
 
-void show_on_desktop(SDL_Window* window, ovrSizei size)
+void openhmd_show_on_desktop(SDL_Window* window, ovrSizei size)
 {
     SDL_SetWindowFullscreen(window, 0);
     SDL_SetWindowSize(window, size.w, size.h);

@@ -16,20 +16,20 @@ struct desktop_display {
 };
 
 // SDL's displays in its order; the first is the primary one.
-std::vector<desktop_display> desktop_displays();
+std::vector<desktop_display> openhmd_desktop_displays();
 
 // The displays as a list for a line: "0 DUMMY0 1920x1080, 1 DUMMY1 1280x800", or "none".
-std::string desktop_listing(const std::vector<desktop_display>& displays);
+std::string openhmd_desktop_listing(const std::vector<desktop_display>& displays);
 
 // Which display shows the headset's panel of `panel` pixels: the one `wanted` names (its index in
 // SDL's order, or its name), else the first one other than the primary that has the panel's size.
 // -1 when there is none, with the reason, fit to end the line that reports it, in `why`.
-int headset_display(const std::vector<desktop_display>& displays, ovrSizei panel, const char* wanted,
-                    std::string& why);
+int openhmd_headset_display(const std::vector<desktop_display>& displays, ovrSizei panel, const char* wanted,
+                            std::string& why);
 
 // Moves the window onto the display and makes it fill it (full screen at the desktop's mode).
 // False, with SDL's reason in `why`, when SDL refuses.
-bool show_on_display(SDL_Window* window, const desktop_display& display, std::string& why);
+bool openhmd_show_on_display(SDL_Window* window, const desktop_display& display, std::string& why);
 
 // The X server's screen layout watched through RandR, on a connection of the runtime's own so that
 // SDL's events stay SDL's. SDL keeps the displays it found at start-up: what became of an output
@@ -43,17 +43,17 @@ struct monitor_watch {
 
 // Starts watching the X display that `window` is on. False (and nothing watched) when the window is
 // not on X or the server has no RandR.
-bool monitor_watch_start(monitor_watch& w, SDL_Window* window);
+bool openhmd_watch_start(monitor_watch& w, SDL_Window* window);
 
 // True when the layout has changed since the last call (the events are used up).
-bool monitor_watch_changed(monitor_watch& w);
+bool openhmd_watch_changed(monitor_watch& w);
 
 // Where the output named `name` shows now: false when it is switched off or gone.
-bool monitor_watch_bounds(monitor_watch& w, const std::string& name, SDL_Rect& bounds);
+bool openhmd_watch_bounds(monitor_watch& w, const std::string& name, SDL_Rect& bounds);
 
-void monitor_watch_stop(monitor_watch& w);
+void openhmd_watch_stop(monitor_watch& w);
 
 // Takes the window out of full screen and puts it at `size` in the middle of the primary display.
-void show_on_desktop(SDL_Window* window, ovrSizei size);
+void openhmd_show_on_desktop(SDL_Window* window, ovrSizei size);
 
 #endif

@@ -20,7 +20,7 @@ static const char* const time_extension = XR_KHR_CONVERT_TIMESPEC_TIME_EXTENSION
 
 // Why no headset was found: a line when VIREO_OPENXR_VERBOSE asks for it, else kept to the
 // runtime (say_why), as a start without a headset stays quiet.
-static void say(const openxr_hmd& d, const char* what)
+static void say(const openxr_device& d, const char* what)
 {
     if (d.verbose)
         say_line("OpenXR: %s", what);
@@ -28,7 +28,7 @@ static void say(const openxr_hmd& d, const char* what)
         say_why("OpenXR: %s", what);
 }
 
-static void say_result(const openxr_hmd& d, const char* call, XrResult r)
+static void say_result(const openxr_device& d, const char* call, XrResult r)
 {
     char what[160];
     snprintf(what, sizeof what, "%s failed (%d)", call, (int)r);
@@ -59,7 +59,7 @@ static const uint32_t most_extensions = 1024, most_view_configurations = 64, mos
 
 // The runtime's extensions; the first question the loader passes on to a runtime, so its failure
 // means there is none installed and active.
-static bool list_extensions(const openxr_hmd& d, std::vector<XrExtensionProperties>& props)
+static bool list_extensions(const openxr_device& d, std::vector<XrExtensionProperties>& props)
 {
     uint32_t n = 0;
     XrResult r;
@@ -89,13 +89,13 @@ static bool named_display()
     return (x && *x) || (wayland && *wayland);
 }
 
-static bool make_instance(openxr_hmd& d)
+static bool make_instance(openxr_device& d)
 {
     std::vector<XrExtensionProperties> props;
     if (!list_extensions(d, props))
         return false;
     if (!has_extension(props, opengl_extension)) {
-        tell(d, "the runtime offers no OpenGL sessions (%s); the headset is not used", opengl_extension);
+        openxr_tell(d, "the runtime offers no OpenGL sessions (%s); the headset is not used", opengl_extension);
         return false;
     }
     d.converts_time = has_extension(props, time_extension);
@@ -118,18 +118,18 @@ static bool make_instance(openxr_hmd& d)
         return false;
     }
     if (!openxr_api_load_instance(d.api, d.instance)) {
-        tell(d, "the runtime lacks core functions; the headset is not used");
+        openxr_tell(d, "the runtime lacks core functions; the headset is not used");
         return false;
     }
     if (!d.api.GetOpenGLGraphicsRequirementsKHR) {
-        tell(d, "the runtime offers %s without its functions; the headset is not used", opengl_extension);
+        openxr_tell(d, "the runtime offers %s without its functions; the headset is not used", opengl_extension);
         return false;
     }
     d.converts_time = d.converts_time && d.api.ConvertTimespecTimeToTimeKHR && d.api.ConvertTimeToTimespecTimeKHR;
     return true;
 }
 
-static bool find_system(openxr_hmd& d)
+static bool find_system(openxr_device& d)
 {
     XrSystemGetInfo info = xr_struct<XrSystemGetInfo>(XR_TYPE_SYSTEM_GET_INFO);
     info.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
@@ -143,7 +143,7 @@ static bool find_system(openxr_hmd& d)
 
 // The system's view configurations (none when the runtime cannot list them); false after one
 // line when the runtime lists more than any has.
-static bool view_configurations(const openxr_hmd& d, std::vector<XrViewConfigurationType>& types)
+static bool view_configurations(const openxr_device& d, std::vector<XrViewConfigurationType>& types)
 {
     uint32_t n = 0;
     XrResult r;
@@ -159,7 +159,7 @@ static bool view_configurations(const openxr_hmd& d, std::vector<XrViewConfigura
     return true;
 }
 
-static bool read_views(openxr_hmd& d)
+static bool read_views(openxr_device& d)
 {
     const XrViewConfigurationType stereo = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
     std::vector<XrViewConfigurationType> types;
@@ -168,7 +168,7 @@ static bool read_views(openxr_hmd& d)
     uint32_t n = 0;
     if (std::find(types.begin(), types.end(), stereo) == types.end() ||
         XR_FAILED(d.api.EnumerateViewConfigurationViews(d.instance, d.system, stereo, 0, &n, nullptr)) || n != 2) {
-        tell(d, "the headset has no stereo view configuration; it is not used");
+        openxr_tell(d, "the headset has no stereo view configuration; it is not used");
         return false;
     }
     for (XrViewConfigurationView& v : d.views)
@@ -178,8 +178,8 @@ static bool read_views(openxr_hmd& d)
     for (const XrViewConfigurationView& v : d.views)
         if (v.recommendedImageRectWidth == 0 || v.recommendedImageRectHeight == 0 ||
             v.recommendedImageRectWidth > 16384 || v.recommendedImageRectHeight > 16384) {
-            tell(d, "the headset recommends eye images of %ux%u; it is not used", v.recommendedImageRectWidth,
-                 v.recommendedImageRectHeight);
+            openxr_tell(d, "the headset recommends eye images of %ux%u; it is not used", v.recommendedImageRectWidth,
+                        v.recommendedImageRectHeight);
             return false;
         }
     return true;
@@ -187,7 +187,7 @@ static bool read_views(openxr_hmd& d)
 
 // The first blend mode the runtime lists is its preferred one; opaque when it offers that. False
 // after one line when it lists more than any runtime has.
-static bool choose_blend(openxr_hmd& d)
+static bool choose_blend(openxr_device& d)
 {
     std::vector<XrEnvironmentBlendMode> modes;
     uint32_t n = 0;
@@ -209,7 +209,7 @@ static bool choose_blend(openxr_hmd& d)
     return true;
 }
 
-ovrSizei openxr_recommended_size(const openxr_hmd& d) { return d.eye_image; }
+ovrSizei openxr_recommended_size(const openxr_device& d) { return d.eye_image; }
 
 // A largest size the runtime gives: 0 means none, and none is taken beyond what an eye image can be.
 static int most(uint32_t given, int so_far) { return given > 0 && given < (uint32_t)so_far ? (int)given : so_far; }
@@ -227,7 +227,7 @@ static ovrSizei recommended_size(const XrViewConfigurationView (&views)[2])
 }
 
 // The eye image size (openxr_recommended_size), with a line when it is less than recommended.
-static ovrSizei eye_image_size(const openxr_hmd& d, const XrSystemProperties& sys)
+static ovrSizei eye_image_size(const openxr_device& d, const XrSystemProperties& sys)
 {
     ovrSizei recommended = recommended_size(d.views), largest = {max_texture_side, max_texture_side};
     largest.w = most(sys.graphicsProperties.maxSwapchainImageWidth, largest.w);
@@ -236,11 +236,12 @@ static ovrSizei eye_image_size(const openxr_hmd& d, const XrSystemProperties& sy
         largest.w = most(v.maxImageRectWidth, largest.w);
         largest.h = most(v.maxImageRectHeight, largest.h);
     }
-    ovrSizei size = fit_side_by_side(fit_within(recommended, largest), max_target_side);
+    ovrSizei size = panel_fit_side_by_side(panel_fit_within(recommended, largest), max_target_side);
     if (size.w != recommended.w || size.h != recommended.h)
-        tell(d, "the headset recommends eye images of %dx%d, more than its largest (%dx%d) or two side by side in "
-                "%dx%d allow; using %dx%d",
-             recommended.w, recommended.h, largest.w, largest.h, max_target_side, max_target_side, size.w, size.h);
+        openxr_tell(d, "the headset recommends eye images of %dx%d, more than its largest (%dx%d) or two side by "
+                       "side in %dx%d allow; using %dx%d",
+                    recommended.w, recommended.h, largest.w, largest.h, max_target_side, max_target_side, size.w,
+                    size.h);
     return size;
 }
 
@@ -256,7 +257,7 @@ static ovrFovPort provisional_fov(ovrSizei size)
     return ovrFovPort{up, up, 1, 1};
 }
 
-static void describe(const openxr_hmd& d, const XrSystemProperties& sys, ovrHmdDesc& desc)
+static void describe(const openxr_device& d, const XrSystemProperties& sys, ovrHmdDesc& desc)
 {
     void* handle = desc.Handle;
     memset(&desc, 0, sizeof desc);
@@ -290,7 +291,7 @@ static std::string system_name(const XrSystemProperties& sys)
     return name.empty() ? "OpenXR headset" : say_escaped(name.c_str());
 }
 
-static bool read_system(openxr_hmd& d, ovrHmdDesc& desc)
+static bool read_system(openxr_device& d, ovrHmdDesc& desc)
 {
     XrSystemProperties sys = xr_struct<XrSystemProperties>(XR_TYPE_SYSTEM_PROPERTIES);
     if (XR_FAILED(d.api.GetSystemProperties(d.instance, d.system, &sys)))
@@ -306,7 +307,7 @@ static bool read_system(openxr_hmd& d, ovrHmdDesc& desc)
     return true;
 }
 
-openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose)
+openxr_device* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose)
 {
     // OpenXR has one system per form factor: index 0 is the head-mounted one, if any.
     if (index != 0)
@@ -317,7 +318,7 @@ openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool ve
         return nullptr;
     }
     openxr_runtime_keep_loaded();
-    openxr_hmd* d = new openxr_hmd();
+    openxr_device* d = new openxr_device();
     d->verbose = verbose;
     loader_quiet quiet(d->verbose);
     if (!openxr_api_load(d->api, loader ? loader : OPENXR_LOADER_FILE)) {
@@ -343,7 +344,7 @@ static bool same_size(ovrSizei a, ovrSizei b) { return a.w == b.w && a.h == b.h;
 // The system found again against the one the program's images are made for: its stereo views
 // recommend the same size, which gives the same eye image. `another` gets its name, and how it
 // differs.
-static found same_system(openxr_hmd& d, std::string& another)
+static found same_system(openxr_device& d, std::string& another)
 {
     XrSystemProperties sys = xr_struct<XrSystemProperties>(XR_TYPE_SYSTEM_PROPERTIES);
     if (XR_FAILED(d.api.GetSystemProperties(d.instance, d.system, &sys)))
@@ -370,11 +371,11 @@ static found same_system(openxr_hmd& d, std::string& another)
 
 // The fields of view the new session locates against those the program's rendering was configured
 // with; where either cannot be located, the sizes alone decide.
-static found same_fov(openxr_hmd& d, std::string& another)
+static found same_fov(openxr_device& d, std::string& another)
 {
     XrView views[2];
-    XrTime t = runtime_now(d);
-    if (!d.fov_located || t <= 0 || !locate(d, t, views))
+    XrTime t = openxr_time_now(d);
+    if (!d.fov_located || t <= 0 || !openxr_locate(d, t, views))
         return d.session ? found::same : found::nothing;
     const float most_apart = 1e-4f;  // radians
     for (int eye = 0; eye < 2; eye++) {
@@ -388,7 +389,7 @@ static found same_fov(openxr_hmd& d, std::string& another)
     return found::same;
 }
 
-static found find_again(openxr_hmd& d, std::string& another)
+static found find_again(openxr_device& d, std::string& another)
 {
     if (!make_instance(d) || !find_system(d))
         return found::nothing;
@@ -400,7 +401,7 @@ static found find_again(openxr_hmd& d, std::string& another)
     return same_fov(d, another);
 }
 
-void try_again(openxr_hmd& d, double now)
+void openxr_try_again(openxr_device& d, double now)
 {
     if (now < d.next_try)
         return;
@@ -417,7 +418,7 @@ void try_again(openxr_hmd& d, double now)
         say_line("OpenXR: the headset's runtime is back; the headset shows the room again");
         return;
     }
-    end_instance(d);
+    openxr_end_instance(d);
     if (f == found::another) {
         say_line("OpenXR: the runtime came back with another headset (%s); the program stays on its window",
                  another.c_str());

@@ -26,7 +26,7 @@ struct openxr_context {
     uint32_t visualid = 0;
 };
 
-struct openxr_hmd {
+struct openxr_device {
     openxr_api api;
     bool verbose = false;
     XrInstance instance = XR_NULL_HANDLE;
@@ -95,7 +95,7 @@ struct openxr_hmd {
 // quietly unless `verbose`, when there is no loader, runtime or headset; null after one line when
 // one is there but unusable (the loader, the runtime's manifest or library among them: they are
 // checked before the loader runs, openxr_files.h), or the runtime will not make that session.
-openxr_hmd* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose);
+openxr_device* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool verbose);
 
 // Makes a context sharing with the current one, and its pbuffer; false, with nothing made, when
 // there is no current GLX context or the X server refuses either.
@@ -107,44 +107,44 @@ void openxr_context_free(openxr_context& c);
 // The eye image size: the view configuration's recommended one (the larger of the two eyes'),
 // scaled down where the views' or the system's swapchains' largest, or two side by side in the
 // program's target (max_target_side), need it.
-ovrSizei openxr_recommended_size(const openxr_hmd& d);
+ovrSizei openxr_recommended_size(const openxr_device& d);
 
 // Ends the session and the instance and unloads the loader. OpenGL objects are deleted only when
 // the session's context is still current.
-void openxr_close(openxr_hmd* d);
+void openxr_close(openxr_device* d);
 
 // With the program's OpenGL context current: checks the runtime's OpenGL requirements, and makes the
 // session on that context and its spaces. False after one line ending in `unusable` when it cannot.
-bool openxr_start_session(openxr_hmd& d, const char* unusable);
+bool openxr_start_session(openxr_device& d, const char* unusable);
 
 // With the program's OpenGL context current: makes the session as openxr_start_session does unless
 // it has one on that context, locates the eye views once (their fields of view go into
 // desc's default and largest fields of view, their distance into measured_ipd). False after one
 // line when it cannot; frames are then only mirrored.
-bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc);
+bool openxr_configure(openxr_device& d, ovrSizei back_buffer, ovrHmdDesc& desc);
 
 // The view offsets the program's eye render descriptors carry: half the distance between the eyes
 // to either side.
-void openxr_set_ipd(openxr_hmd& d, float ipd);
+void openxr_set_ipd(openxr_device& d, float ipd);
 
 // Handles the runtime's events, then waits for and begins the runtime's frame and locates the eye
 // views at its predicted display time. Times are on the runtime clock, of which `now` is a reading.
 // While the runtime is lost it tries it again when a try is due, and the frame is only paced.
-ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now);
+ovrFrameTiming openxr_begin_frame(openxr_device& d, double now);
 
 // The pose the program combines with the eye's view offset: together they give the located view.
-ovrPosef openxr_eye_pose(const openxr_hmd& d, int eye);
+ovrPosef openxr_eye_pose(const openxr_device& d, int eye);
 
 // Copies each eye's viewport of the program's texture into that eye's swapchain image, submits them
 // as a projection layer with the poses the program rendered with and the fields of view `fov`, the
 // warning panel over them while `warning`; then, while the program's window is `mirrored` (not
 // hidden or minimised), mirrors both eye images into it and swaps it. Restores the OpenGL state it
 // changes.
-void openxr_end_frame(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
+void openxr_end_frame(openxr_device& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
                       bool warning, bool mirrored);
 
 // Makes the head's current heading straight ahead and its current place the origin, from the next
 // frame on.
-void openxr_recenter(openxr_hmd& d);
+void openxr_recenter(openxr_device& d);
 
 #endif

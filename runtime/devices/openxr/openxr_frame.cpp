@@ -48,7 +48,7 @@ static double display_seconds(double now, XrTime xr_now, XrTime display, double 
 // display time after the runtime's epoch and within a second of its now (a runtime predicts a frame
 // or two ahead), a period of at most a second. A frame whose times do not shows nothing on the
 // headset; said once.
-static bool sound_times(openxr_hmd& d, XrTime xr_now)
+static bool sound_times(openxr_device& d, XrTime xr_now)
 {
     const XrTime second = 1000000000;
     XrTime display = d.frame.predictedDisplayTime;
@@ -65,12 +65,12 @@ static bool sound_times(openxr_hmd& d, XrTime xr_now)
 
 // The eye views at the frame's display time, when the runtime can locate them: the located ones
 // when sound, else the last sound ones.
-static bool locate_eyes(openxr_hmd& d)
+static bool locate_eyes(openxr_device& d)
 {
     XrView views[2];
-    if (!d.frame.shouldRender || !locate(d, d.frame.predictedDisplayTime, views))
+    if (!d.frame.shouldRender || !openxr_locate(d, d.frame.predictedDisplayTime, views))
         return false;
-    if (sound_poses(d, views)) {
+    if (openxr_sound_poses(d, views)) {
         for (int eye = 0; eye < 2; eye++)
             d.located_views[eye] = views[eye];
         d.views_sound = true;
@@ -78,22 +78,22 @@ static bool locate_eyes(openxr_hmd& d)
     return d.views_sound;
 }
 
-static void take_recentred_world(openxr_hmd& d)
+static void take_recentred_world(openxr_device& d)
 {
     if (!d.next_world)
         return;
-    destroy_space(d, d.world);
+    openxr_destroy_space(d, d.world);
     d.world = d.next_world;
     d.next_world = XR_NULL_HANDLE;
 }
 
-ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now)
+ovrFrameTiming openxr_begin_frame(openxr_device& d, double now)
 {
     if (d.waiting)
-        try_again(d, now);
-    XrTime xr_now = runtime_now(d);
+        openxr_try_again(d, now);
+    XrTime xr_now = openxr_time_now(d);
     if (d.session)
-        poll_events(d);
+        openxr_poll_events(d);
     if (!d.session || !d.running || d.in_frame) {
         // Nothing to wait for: keep the program's loop from spinning.
         std::this_thread::sleep_for(std::chrono::duration<double>(idle_period));
@@ -103,11 +103,11 @@ ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now)
     d.frame = xr_struct<XrFrameState>(XR_TYPE_FRAME_STATE);
     XrFrameWaitInfo wait_info = xr_struct<XrFrameWaitInfo>(XR_TYPE_FRAME_WAIT_INFO);
     XrResult r = d.api.WaitFrame(d.session, &wait_info, &d.frame);
-    if (lost_in_frame(d, r) || XR_FAILED(r))
+    if (openxr_lost_in_frame(d, r) || XR_FAILED(r))
         return timing(now, idle_period, now + idle_period);
     XrFrameBeginInfo begin_info = xr_struct<XrFrameBeginInfo>(XR_TYPE_FRAME_BEGIN_INFO);
     r = d.api.BeginFrame(d.session, &begin_info);
-    if (lost_in_frame(d, r) || XR_FAILED(r))
+    if (openxr_lost_in_frame(d, r) || XR_FAILED(r))
         return timing(now, idle_period, now + idle_period);
     d.in_frame = true;
     if (!sound_times(d, xr_now)) {
@@ -122,7 +122,7 @@ ovrFrameTiming openxr_begin_frame(openxr_hmd& d, double now)
 
 // The program places the eye at the pose's position less the turned view offset, so the offset
 // is added here: the eye then lands on the located view.
-ovrPosef openxr_eye_pose(const openxr_hmd& d, int eye)
+ovrPosef openxr_eye_pose(const openxr_device& d, int eye)
 {
     const XrPosef& v = d.located_views[eye & 1].pose;
     ovrQuatf q = quat_normalize(to_ovr(v.orientation));
@@ -131,7 +131,7 @@ ovrPosef openxr_eye_pose(const openxr_hmd& d, int eye)
 }
 
 // The eye's pose as the program rendered it, undoing openxr_eye_pose's offset.
-static XrPosef rendered_eye(const openxr_hmd& d, int eye, const ovrPosef& p)
+static XrPosef rendered_eye(const openxr_device& d, int eye, const ovrPosef& p)
 {
     ovrQuatf q = quat_normalize(p.Orientation);
     ovrVector3f off = quat_rotate(q, d.eye_offset[eye]);
@@ -139,14 +139,14 @@ static XrPosef rendered_eye(const openxr_hmd& d, int eye, const ovrPosef& p)
 }
 
 // Attaches the program's eye texture for reading; false when that makes no complete framebuffer.
-static bool read_from(const openxr_hmd& d, const ovrTexture& t)
+static bool read_from(const openxr_device& d, const ovrTexture& t)
 {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo[0]);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ((const ovrGLTexture&)t).OGL.TexId, 0);
     return glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-static void detach(const openxr_hmd& d)
+static void detach(const openxr_device& d)
 {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo[0]);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
@@ -155,18 +155,19 @@ static void detach(const openxr_hmd& d)
 }
 
 // Copies the eye's viewport into the next image of its swapchain, made or remade to the viewport's size.
-static bool copy_eye(openxr_hmd& d, int eye, const ovrTexture& t)
+static bool copy_eye(openxr_device& d, int eye, const ovrTexture& t)
 {
     const ovrRecti& vp = t.Header.RenderViewport;
     openxr_swapchain& s = d.eyes[eye];
     if (s.handle && (s.w != vp.Size.w || s.h != vp.Size.h))
-        destroy_swapchain(d, s);
+        openxr_destroy_swapchain(d, s);
     // A runtime that made none is not asked again every frame, nor is its line said again.
-    if (!s.handle && (d.eyes_refused || !make_swapchain(d, vp.Size.w, vp.Size.h, s, "the headset shows nothing"))) {
+    const char* purpose = "the headset shows nothing";
+    if (!s.handle && (d.eyes_refused || !openxr_make_swapchain(d, vp.Size.w, vp.Size.h, s, purpose))) {
         d.eyes_refused = true;
         return false;
     }
-    unsigned int image = acquire(d, s);
+    unsigned int image = openxr_acquire(d, s);
     if (!image)
         return false;
     if (read_from(d, t)) {
@@ -176,12 +177,12 @@ static bool copy_eye(openxr_hmd& d, int eye, const ovrTexture& t)
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     detach(d);
-    release(d, s);
+    openxr_release(d, s);
     return d.session != XR_NULL_HANDLE;
 }
 
 // Each eye's image scaled into its half of the window, undistorted.
-static void mirror(const openxr_hmd& d, const ovrTexture tex[2])
+static void mirror(const openxr_device& d, const ovrTexture tex[2])
 {
     int half = d.back_buffer.w / 2, h = d.back_buffer.h;
     for (int eye = 0; eye < 2; eye++) {
@@ -196,7 +197,7 @@ static void mirror(const openxr_hmd& d, const ovrTexture tex[2])
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
-static XrCompositionLayerQuad warning_layer(const openxr_hmd& d)
+static XrCompositionLayerQuad warning_layer(const openxr_device& d)
 {
     XrCompositionLayerQuad q = xr_struct<XrCompositionLayerQuad>(XR_TYPE_COMPOSITION_LAYER_QUAD);
     q.space = d.view;
@@ -208,7 +209,7 @@ static XrCompositionLayerQuad warning_layer(const openxr_hmd& d)
     return q;
 }
 
-static void submit(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
+static void submit(openxr_device& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
                    bool warning)
 {
     XrCompositionLayerProjectionView views[2];
@@ -230,7 +231,7 @@ static void submit(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2
         projection.views = views;
         layers[count++] = (const XrCompositionLayerBaseHeader*)&projection;
         if (warning)
-            make_warning_panel(d);
+            openxr_make_warning_panel(d);
         if (warning && d.quad.handle) {
             quad = warning_layer(d);
             layers[count++] = (const XrCompositionLayerBaseHeader*)&quad;
@@ -245,10 +246,10 @@ static void submit(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2
     info.environmentBlendMode = d.blend;
     info.layerCount = count;
     info.layers = count ? layers : nullptr;
-    lost_in_frame(d, d.api.EndFrame(d.session, &info));
+    openxr_lost_in_frame(d, d.api.EndFrame(d.session, &info));
 }
 
-void openxr_end_frame(openxr_hmd& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
+void openxr_end_frame(openxr_device& d, const ovrPosef pose[2], const ovrTexture tex[2], const ovrFovPort fov[2],
                       bool warning, bool mirrored)
 {
     if (!d.fbo[0])

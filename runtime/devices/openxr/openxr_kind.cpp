@@ -9,13 +9,13 @@
 #include "openxr_device.h"
 #include "openxr_files.h"
 
-static openxr_hmd& device_of(hmd_record& h) { return *static_cast<openxr_hmd*>(h.device); }
-static const openxr_hmd& device_of(const hmd_record& h) { return *static_cast<const openxr_hmd*>(h.device); }
+static openxr_device& device_of(hmd_record& h) { return *static_cast<openxr_device*>(h.device); }
+static const openxr_device& device_of(const hmd_record& h) { return *static_cast<const openxr_device*>(h.device); }
 
 static bool oxr_open(hmd_record& h, int index)
 {
-    openxr_hmd* d = openxr_open(index, h.desc, setting_text(h.settings, setting_openxr_loader),
-                                   setting_on(h.settings, setting_openxr_verbose));
+    openxr_device* d = openxr_open(index, h.desc, setting_text(h.settings, setting_openxr_loader),
+                                      setting_on(h.settings, setting_openxr_verbose));
     if (!d)
         return false;
     h.device = d;
@@ -29,7 +29,7 @@ static bool oxr_open(hmd_record& h, int index)
 
 static void oxr_close(hmd_record& h)
 {
-    openxr_close(static_cast<openxr_hmd*>(h.device));
+    openxr_close(static_cast<openxr_device*>(h.device));
     h.device = nullptr;
 }
 
@@ -40,7 +40,7 @@ static void oxr_close(hmd_record& h)
 // program may hand in the descriptor's own, which configuration sets to the located ones.
 static bool oxr_configure(hmd_record& h, const ovrRenderAPIConfig& cfg, const ovrFovPort fov[2])
 {
-    openxr_hmd& d = device_of(h);
+    openxr_device& d = device_of(h);
     bool ok = openxr_configure(d, cfg.Header.BackBufferSize, h.desc);
     for (int eye = 0; eye < 2; eye++)
         d.render_fov[eye] = fov[eye];
@@ -60,7 +60,7 @@ static ovrPosef oxr_eye_pose(hmd_record& h, int eye) { return openxr_eye_pose(de
 // frames whether or not anybody sees the window; only the mirror waits for that.
 static void oxr_end_frame(hmd_record& h, const ovrPosef pose[2], const ovrTexture tex[2], bool seen)
 {
-    openxr_hmd& d = device_of(h);
+    openxr_device& d = device_of(h);
     openxr_end_frame(d, pose, tex, d.render_fov, h.hsw.shown, seen);
 }
 
@@ -68,18 +68,18 @@ static void oxr_recenter(hmd_record& h) { openxr_recenter(device_of(h)); }
 
 // No lens: the compositor distorts. Half the recommended image width per unit of tangent makes the
 // descriptor's provisional field of view (1 to either side) give the recommended size.
-static double pixels_per_tan(const openxr_hmd& d) { return openxr_recommended_size(d).w / 2.0; }
+static double pixels_per_tan(const openxr_device& d) { return openxr_recommended_size(d).w / 2.0; }
 
 static ovrSizei oxr_fov_texture_size(const hmd_record& h, ovrFovPort fov, float density)
 {
-    return fov_texture_size(pixels_per_tan(device_of(h)), fov, density);
+    return panel_fov_texture_size(pixels_per_tan(device_of(h)), fov, density);
 }
 
 // The mirror in the desktop window shows the recommended eye images side by side.
 static ovrEyeRenderDesc oxr_eye_desc(const hmd_record& h, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)
 {
-    const openxr_hmd& d = device_of(h);
-    return eye_render_desc(openxr_recommended_size(d), pixels_per_tan(d), eye, fov, back_buffer, ipd);
+    const openxr_device& d = device_of(h);
+    return panel_eye_render_desc(openxr_recommended_size(d), pixels_per_tan(d), eye, fov, back_buffer, ipd);
 }
 
 static std::vector<kind_fact> oxr_facts(const hmd_settings& s)
@@ -87,7 +87,7 @@ static std::vector<kind_fact> oxr_facts(const hmd_settings& s)
     return openxr_files_facts(setting_text(s, setting_openxr_loader), settings_table[setting_openxr_loader].name);
 }
 
-const device_kind openxr_device = {
+const device_kind openxr_kind = {
     "openxr", "OpenXR", oxr_open, oxr_close, nullptr, oxr_configure, oxr_begin_frame, oxr_eye_pose, oxr_end_frame,
     oxr_recenter, oxr_fov_texture_size, oxr_eye_desc, nullptr, oxr_facts,
 };

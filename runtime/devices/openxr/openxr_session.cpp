@@ -13,7 +13,7 @@
 #include "openxr_device.h"
 #include "openxr_session.h"
 
-result_text result_name(const openxr_hmd& d, XrResult r)
+result_text openxr_result_name(const openxr_device& d, XrResult r)
 {
     char name[XR_MAX_RESULT_STRING_SIZE + 1] = {};
     if (!d.api.ResultToString || XR_FAILED(d.api.ResultToString(d.instance, r, name)))
@@ -24,20 +24,20 @@ result_text result_name(const openxr_hmd& d, XrResult r)
     return t;
 }
 
-void destroy_space(openxr_hmd& d, XrSpace& s)
+void openxr_destroy_space(openxr_device& d, XrSpace& s)
 {
     if (s)
         d.api.DestroySpace(s);
     s = XR_NULL_HANDLE;
 }
 
-static void destroy_session(openxr_hmd& d)
+static void destroy_session(openxr_device& d)
 {
     for (openxr_swapchain& s : d.eyes)
-        destroy_swapchain(d, s);
-    destroy_swapchain(d, d.quad);
+        openxr_destroy_swapchain(d, s);
+    openxr_destroy_swapchain(d, d.quad);
     for (XrSpace* s : {&d.next_world, &d.world, &d.local, &d.view})
-        destroy_space(d, *s);
+        openxr_destroy_space(d, *s);
     if (d.session)
         d.api.DestroySession(d.session);
     d.session = XR_NULL_HANDLE;
@@ -45,7 +45,7 @@ static void destroy_session(openxr_hmd& d)
     d.running = d.in_frame = false;
 }
 
-void tell(const openxr_hmd& d, const char* format, ...)
+void openxr_tell(const openxr_device& d, const char* format, ...)
 {
     if (d.trying)
         return;
@@ -57,7 +57,7 @@ void tell(const openxr_hmd& d, const char* format, ...)
     say_line("OpenXR: %s", text);
 }
 
-void end_instance(openxr_hmd& d)
+void openxr_end_instance(openxr_device& d)
 {
     destroy_session(d);
     // A runtime found lacking core functions may lack this one too; the session's handles exist
@@ -72,7 +72,7 @@ void end_instance(openxr_hmd& d)
 // The runtime has ended the session (the user closed the program from the headset's menu). The
 // program only quits on a quit request, so it gets one: it then ends as if its window had been
 // closed. Later frames are only mirrored.
-static void session_over(openxr_hmd& d, const char* why)
+static void session_over(openxr_device& d, const char* why)
 {
     if (d.over)
         return;
@@ -85,10 +85,10 @@ static void session_over(openxr_hmd& d, const char* why)
 }
 
 // The runtime went away (its service was stopped or crashed) or lost the headset. As OpenXR
-// advises, the session and the instance are ended and a new one is tried later (try_again); the
-// program goes on meanwhile, its window showing the room. Said once an outage: while waiting, only
-// a try makes calls, and a loss in one just ends it.
-static void runtime_lost(openxr_hmd& d, const char* why)
+// advises, the session and the instance are ended and a new one is tried later (openxr_try_again);
+// the program goes on meanwhile, its window showing the room. Said once an outage: while waiting,
+// only a try makes calls, and a loss in one just ends it.
+static void runtime_lost(openxr_device& d, const char* why)
 {
     if (d.over)
         return;
@@ -96,7 +96,7 @@ static void runtime_lost(openxr_hmd& d, const char* why)
         say_line("OpenXR: lost the headset's runtime (%s); waiting for it, the window shows the room "
                  "meanwhile",
                  why);
-    end_instance(d);
+    openxr_end_instance(d);
     d.waiting = true;
     d.located = false;
     d.last_display = 0;
@@ -118,7 +118,7 @@ static const char* loss_name(XrResult r)
     }
 }
 
-bool lost(openxr_hmd& d, XrResult r)
+bool openxr_lost(openxr_device& d, XrResult r)
 {
     if (r != XR_ERROR_SESSION_LOST && r != XR_ERROR_INSTANCE_LOST)
         return false;
@@ -126,22 +126,22 @@ bool lost(openxr_hmd& d, XrResult r)
     return true;
 }
 
-bool lost_in_frame(openxr_hmd& d, XrResult r)
+bool openxr_lost_in_frame(openxr_device& d, XrResult r)
 {
     if (r != XR_ERROR_RUNTIME_FAILURE)
-        return lost(d, r);
+        return openxr_lost(d, r);
     runtime_lost(d, loss_name(r));
     return true;
 }
 
-void openxr_close(openxr_hmd* d)
+void openxr_close(openxr_device* d)
 {
     if (!d)
         return;
     // Framebuffers belong to their context; the program may have deleted it already.
     if (d->fbo[0] && d->fbo_context && glXGetCurrentContext() == d->fbo_context)
         glDeleteFramebuffers(2, d->fbo);
-    end_instance(*d);
+    openxr_end_instance(*d);
     openxr_api_unload(d->api);
     delete d;
 }
@@ -155,20 +155,20 @@ static int context_version()
     return major * 1000 + minor;
 }
 
-static bool context_new_enough(openxr_hmd& d)
+static bool context_new_enough(openxr_device& d)
 {
     XrGraphicsRequirementsOpenGLKHR req = xr_struct<XrGraphicsRequirementsOpenGLKHR>(XR_TYPE_GRAPHICS_REQUIREMENTS_OPENGL_KHR);
     XrResult r = d.api.GetOpenGLGraphicsRequirementsKHR(d.instance, d.system, &req);
     if (XR_FAILED(r)) {
-        tell(d, "the runtime gives no OpenGL requirements (%s); %s", result_name(d, r).text, d.unusable);
+        openxr_tell(d, "the runtime gives no OpenGL requirements (%s); %s", openxr_result_name(d, r).text, d.unusable);
         return false;
     }
     int need_major = (int)XR_VERSION_MAJOR(req.minApiVersionSupported);
     int need_minor = (int)XR_VERSION_MINOR(req.minApiVersionSupported);
     int have = context_version();
     if (have < need_major * 1000 + need_minor) {
-        tell(d, "the runtime needs OpenGL %d.%d or newer, but the program's context is OpenGL %d.%d; %s", need_major,
-             need_minor, have / 1000, have % 1000, d.unusable);
+        openxr_tell(d, "the runtime needs OpenGL %d.%d or newer, but the program's context is OpenGL %d.%d; %s",
+                    need_major, need_minor, have / 1000, have % 1000, d.unusable);
         return false;
     }
     return true;
@@ -176,15 +176,15 @@ static bool context_new_enough(openxr_hmd& d)
 
 // The session is made on a context of the runtime's own that shares the program's objects: the
 // program's context and window may then go before the HMD does.
-static bool make_session(openxr_hmd& d)
+static bool make_session(openxr_device& d)
 {
     GLXContext program = glXGetCurrentContext();
     if (!glXGetCurrentDisplay() || !program) {
-        tell(d, "the program's OpenGL context is not a GLX context; %s", d.unusable);
+        openxr_tell(d, "the program's OpenGL context is not a GLX context; %s", d.unusable);
         return false;
     }
     if (!openxr_context_make(d.own)) {
-        tell(d, "no OpenGL context sharing the program's could be made; %s", d.unusable);
+        openxr_tell(d, "no OpenGL context sharing the program's could be made; %s", d.unusable);
         return false;
     }
     XrGraphicsBindingOpenGLXlibKHR binding = xr_struct<XrGraphicsBindingOpenGLXlibKHR>(XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR);
@@ -198,7 +198,7 @@ static bool make_session(openxr_hmd& d)
     info.systemId = d.system;
     XrResult r = d.api.CreateSession(d.instance, &info, &d.session);
     if (XR_FAILED(r)) {
-        tell(d, "the runtime refused a session (%s); %s", result_name(d, r).text, d.unusable);
+        openxr_tell(d, "the runtime refused a session (%s); %s", openxr_result_name(d, r).text, d.unusable);
         d.session = XR_NULL_HANDLE;
         openxr_context_free(d.own);
         return false;
@@ -209,7 +209,7 @@ static bool make_session(openxr_hmd& d)
     return true;
 }
 
-static bool make_space(openxr_hmd& d, XrReferenceSpaceType type, const XrPosef& pose, XrSpace& out,
+static bool make_space(openxr_device& d, XrReferenceSpaceType type, const XrPosef& pose, XrSpace& out,
                        const char* unusable)
 {
     XrReferenceSpaceCreateInfo info = xr_struct<XrReferenceSpaceCreateInfo>(XR_TYPE_REFERENCE_SPACE_CREATE_INFO);
@@ -217,7 +217,7 @@ static bool make_space(openxr_hmd& d, XrReferenceSpaceType type, const XrPosef& 
     info.poseInReferenceSpace = pose;
     XrResult r = d.api.CreateReferenceSpace(d.session, &info, &out);
     if (XR_FAILED(r)) {
-        tell(d, "the runtime made no reference space (%s); %s", result_name(d, r).text, unusable);
+        openxr_tell(d, "the runtime made no reference space (%s); %s", openxr_result_name(d, r).text, unusable);
         out = XR_NULL_HANDLE;
         return false;
     }
@@ -226,14 +226,14 @@ static bool make_space(openxr_hmd& d, XrReferenceSpaceType type, const XrPosef& 
 
 static const XrPosef identity = {{0, 0, 0, 1}, {0, 0, 0}};
 
-static bool make_spaces(openxr_hmd& d)
+static bool make_spaces(openxr_device& d)
 {
     return make_space(d, XR_REFERENCE_SPACE_TYPE_LOCAL, identity, d.local, d.unusable) &&
            make_space(d, XR_REFERENCE_SPACE_TYPE_LOCAL, identity, d.world, d.unusable) &&
            make_space(d, XR_REFERENCE_SPACE_TYPE_VIEW, identity, d.view, d.unusable);
 }
 
-XrTime runtime_now(const openxr_hmd& d)
+XrTime openxr_time_now(const openxr_device& d)
 {
     timespec ts;
     XrTime t = 0;
@@ -243,7 +243,7 @@ XrTime runtime_now(const openxr_hmd& d)
     return t;
 }
 
-bool locate(openxr_hmd& d, XrTime t, XrView views[2])
+bool openxr_locate(openxr_device& d, XrTime t, XrView views[2])
 {
     XrViewLocateInfo info = xr_struct<XrViewLocateInfo>(XR_TYPE_VIEW_LOCATE_INFO);
     info.viewConfigurationType = stereo;
@@ -254,7 +254,7 @@ bool locate(openxr_hmd& d, XrTime t, XrView views[2])
     for (int eye = 0; eye < 2; eye++)
         views[eye] = xr_struct<XrView>(XR_TYPE_VIEW);
     XrResult r = d.api.LocateViews(d.session, &info, &state, 2, &n, views);
-    if (lost_in_frame(d, r) || XR_FAILED(r) || n != 2)
+    if (openxr_lost_in_frame(d, r) || XR_FAILED(r) || n != 2)
         return false;
     const XrViewStateFlags needed = XR_VIEW_STATE_ORIENTATION_VALID_BIT | XR_VIEW_STATE_POSITION_VALID_BIT;
     return (state.viewStateFlags & needed) == needed;
@@ -280,7 +280,7 @@ static bool sound_pose(const XrPosef& p)
            fabsf(p.position.z) <= most;
 }
 
-bool sound_poses(openxr_hmd& d, const XrView views[2])
+bool openxr_sound_poses(openxr_device& d, const XrView views[2])
 {
     for (int eye = 0; eye < 2; eye++) {
         if (sound_pose(views[eye].pose))
@@ -297,7 +297,7 @@ bool sound_poses(openxr_hmd& d, const XrView views[2])
     return true;
 }
 
-static bool sound_fovs(openxr_hmd& d, const XrView views[2])
+static bool sound_fovs(openxr_device& d, const XrView views[2])
 {
     for (int eye = 0; eye < 2; eye++) {
         if (sound_fov(views[eye].fov))
@@ -315,11 +315,11 @@ static bool sound_fovs(openxr_hmd& d, const XrView views[2])
 
 // The fields of view are known once the session can locate the views; they replace the provisional
 // ones of the descriptor. The distance between the views is the wearer's as the headset knows it.
-static void locate_once(openxr_hmd& d, ovrHmdDesc& desc)
+static void locate_once(openxr_device& d, ovrHmdDesc& desc)
 {
     XrView views[2];
-    XrTime t = runtime_now(d);
-    if (t > 0 && locate(d, t, views)) {
+    XrTime t = openxr_time_now(d);
+    if (t > 0 && openxr_locate(d, t, views)) {
         if (sound_fovs(d, views)) {
             for (int eye = 0; eye < 2; eye++) {
                 desc.DefaultEyeFov[eye] = desc.MaxEyeFov[eye] = fov_tangents(views[eye].fov);
@@ -327,7 +327,7 @@ static void locate_once(openxr_hmd& d, ovrHmdDesc& desc)
             }
             d.fov_located = true;
         }
-        if (!sound_poses(d, views))
+        if (!openxr_sound_poses(d, views))
             return;
         XrVector3f a = views[0].pose.position, b = views[1].pose.position;
         float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
@@ -340,13 +340,13 @@ static void locate_once(openxr_hmd& d, ovrHmdDesc& desc)
     }
 }
 
-void openxr_set_ipd(openxr_hmd& d, float ipd)
+void openxr_set_ipd(openxr_device& d, float ipd)
 {
     d.eye_offset[0] = ovrVector3f{ipd / 2, 0, 0};
     d.eye_offset[1] = ovrVector3f{-ipd / 2, 0, 0};
 }
 
-bool openxr_start_session(openxr_hmd& d, const char* unusable)
+bool openxr_start_session(openxr_device& d, const char* unusable)
 {
     d.unusable = unusable;
     if (!context_new_enough(d) || !make_session(d))
@@ -358,7 +358,7 @@ bool openxr_start_session(openxr_hmd& d, const char* unusable)
     return true;
 }
 
-bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc)
+bool openxr_configure(openxr_device& d, ovrSizei back_buffer, ovrHmdDesc& desc)
 {
     // The mirror shows the program's images in its window even when the headset cannot.
     d.back_buffer = back_buffer;
@@ -386,22 +386,22 @@ bool openxr_configure(openxr_hmd& d, ovrSizei back_buffer, ovrHmdDesc& desc)
     return true;
 }
 
-static void begin_session(openxr_hmd& d)
+static void begin_session(openxr_device& d)
 {
     XrSessionBeginInfo info = xr_struct<XrSessionBeginInfo>(XR_TYPE_SESSION_BEGIN_INFO);
     info.primaryViewConfigurationType = stereo;
     XrResult r = d.api.BeginSession(d.session, &info);
-    if (lost(d, r))
+    if (openxr_lost(d, r))
         return;
     d.running = XR_SUCCEEDED(r);
     // A runtime may say it is ready again and again: its refusal is said once a session.
     if (!d.running && !d.begin_refused)
         say_line("OpenXR: the runtime would not begin the session (%s); the headset shows nothing",
-                 result_name(d, r).text);
+                 openxr_result_name(d, r).text);
     d.begin_refused = d.begin_refused || !d.running;
 }
 
-static void state_changed(openxr_hmd& d, const XrEventDataSessionStateChanged& e)
+static void state_changed(openxr_device& d, const XrEventDataSessionStateChanged& e)
 {
     d.state = e.state;
     switch (e.state) {
@@ -409,7 +409,7 @@ static void state_changed(openxr_hmd& d, const XrEventDataSessionStateChanged& e
         begin_session(d);
         break;
     case XR_SESSION_STATE_STOPPING:
-        lost(d, d.api.EndSession(d.session));
+        openxr_lost(d, d.api.EndSession(d.session));
         d.running = false;
         break;
     case XR_SESSION_STATE_EXITING:
@@ -427,7 +427,7 @@ static void state_changed(openxr_hmd& d, const XrEventDataSessionStateChanged& e
 // the rest wait for the next frames.
 static const int most_events_a_frame = 64;
 
-void poll_events(openxr_hmd& d)
+void openxr_poll_events(openxr_device& d)
 {
     XrEventDataBuffer e = xr_struct<XrEventDataBuffer>(XR_TYPE_EVENT_DATA_BUFFER);
     for (int n = 0; d.session; n++) {
@@ -441,7 +441,7 @@ void poll_events(openxr_hmd& d)
         }
         XrResult r = d.api.PollEvent(d.instance, &e);
         if (r != XR_SUCCESS) {
-            lost(d, r);
+            openxr_lost(d, r);
             break;
         }
         if (e.type == XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED)
@@ -454,17 +454,17 @@ void poll_events(openxr_hmd& d)
 
 // The new world is the local space turned by the head's heading and moved to its place, so the
 // head then faces straight ahead at the origin with its pitch and roll kept.
-void openxr_recenter(openxr_hmd& d)
+void openxr_recenter(openxr_device& d)
 {
     if (!d.session || d.last_display <= 0)
         return;
     XrSpaceLocation head = xr_struct<XrSpaceLocation>(XR_TYPE_SPACE_LOCATION);
     XrResult r = d.api.LocateSpace(d.view, d.local, d.last_display, &head);
     const XrSpaceLocationFlags needed = XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT;
-    if (lost(d, r) || XR_FAILED(r) || (head.locationFlags & needed) != needed || !sound_pose(head.pose))
+    if (openxr_lost(d, r) || XR_FAILED(r) || (head.locationFlags & needed) != needed || !sound_pose(head.pose))
         return;
     double yaw = quat_yaw(quat_normalize(to_ovr(head.pose.orientation)));
     XrPosef centre = {to_xr(quat_axis_angle(ovrVector3f{0, 1, 0}, yaw)), head.pose.position};
-    destroy_space(d, d.next_world);
+    openxr_destroy_space(d, d.next_world);
     make_space(d, XR_REFERENCE_SPACE_TYPE_LOCAL, centre, d.next_world, "the view is not recentred");
 }

@@ -13,7 +13,7 @@
 #include "present/gl_state.h"
 #include "present/hsw.h"
 
-void destroy_swapchain(openxr_hmd& d, openxr_swapchain& s)
+void openxr_destroy_swapchain(openxr_device& d, openxr_swapchain& s)
 {
     if (s.handle)
         d.api.DestroySwapchain(s.handle);
@@ -27,7 +27,7 @@ static const uint32_t most_formats = 256, most_images = 32;
 // The program's images hold sRGB-encoded colours (they go to a window as they are): an sRGB
 // swapchain tells the compositor so, and a plain one is the fallback. Chosen once a session; 0
 // after one line when the runtime offers neither, or lists more formats than any runtime has.
-static int64_t choose_format(openxr_hmd& d)
+static int64_t choose_format(openxr_device& d)
 {
     if (d.format_chosen)
         return d.format;
@@ -45,14 +45,14 @@ static int64_t choose_format(openxr_hmd& d)
     for (int64_t wanted : {(int64_t)GL_SRGB8_ALPHA8, (int64_t)GL_RGBA8})
         if (std::find(formats.begin(), formats.end(), wanted) != formats.end())
             return d.format = wanted;
-    if (!lost(d, r))
+    if (!openxr_lost(d, r))
         say_line("OpenXR: the runtime offers no 8-bit RGBA swapchain; the headset shows nothing");
     return d.format = 0;
 }
 
 // The swapchain's OpenGL images; false after one line when the runtime gives none, or more than
 // any runtime has.
-static bool list_images(openxr_hmd& d, openxr_swapchain& s, const char* purpose)
+static bool list_images(openxr_device& d, openxr_swapchain& s, const char* purpose)
 {
     std::vector<XrSwapchainImageOpenGLKHR> images;
     uint32_t n = 0;
@@ -66,11 +66,11 @@ static bool list_images(openxr_hmd& d, openxr_swapchain& s, const char* purpose)
         xr_say_too_many(n, "images in a swapchain", most_images, purpose);
         return false;
     }
-    if (lost(d, r))
+    if (openxr_lost(d, r))
         return false;
     if (images.empty()) {
         say_line("OpenXR: the runtime gave no images for a %dx%d swapchain (%s); %s", s.w, s.h,
-                 result_name(d, r).text, purpose);
+                 openxr_result_name(d, r).text, purpose);
         return false;
     }
     for (const XrSwapchainImageOpenGLKHR& i : images)
@@ -78,7 +78,7 @@ static bool list_images(openxr_hmd& d, openxr_swapchain& s, const char* purpose)
     return true;
 }
 
-bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s, const char* purpose)
+bool openxr_make_swapchain(openxr_device& d, int w, int h, openxr_swapchain& s, const char* purpose)
 {
     int64_t format = choose_format(d);
     if (!format)
@@ -92,9 +92,9 @@ bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s, const char
     info.height = (uint32_t)h;
     info.faceCount = info.arraySize = info.mipCount = 1;
     XrResult r = d.api.CreateSwapchain(d.session, &info, &s.handle);
-    if (lost(d, r) || XR_FAILED(r)) {
+    if (openxr_lost(d, r) || XR_FAILED(r)) {
         if (d.session)
-            say_line("OpenXR: the runtime made no %dx%d swapchain (%s); %s", w, h, result_name(d, r).text,
+            say_line("OpenXR: the runtime made no %dx%d swapchain (%s); %s", w, h, openxr_result_name(d, r).text,
                      purpose);
         s.handle = XR_NULL_HANDLE;
         return false;
@@ -102,31 +102,31 @@ bool make_swapchain(openxr_hmd& d, int w, int h, openxr_swapchain& s, const char
     s.w = w;
     s.h = h;
     if (!list_images(d, s, purpose)) {
-        destroy_swapchain(d, s);
+        openxr_destroy_swapchain(d, s);
         return false;
     }
     return true;
 }
 
-unsigned int acquire(openxr_hmd& d, openxr_swapchain& s)
+unsigned int openxr_acquire(openxr_device& d, openxr_swapchain& s)
 {
     uint32_t index = 0;
     XrSwapchainImageAcquireInfo acquire_info = xr_struct<XrSwapchainImageAcquireInfo>(XR_TYPE_SWAPCHAIN_IMAGE_ACQUIRE_INFO);
     XrResult r = d.api.AcquireSwapchainImage(s.handle, &acquire_info, &index);
-    if (lost_in_frame(d, r) || XR_FAILED(r) || index >= s.images.size())
+    if (openxr_lost_in_frame(d, r) || XR_FAILED(r) || index >= s.images.size())
         return 0;
     XrSwapchainImageWaitInfo wait_info = xr_struct<XrSwapchainImageWaitInfo>(XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO);
     wait_info.timeout = XR_INFINITE_DURATION;
     r = d.api.WaitSwapchainImage(s.handle, &wait_info);
-    if (lost_in_frame(d, r))
+    if (openxr_lost_in_frame(d, r))
         return 0;
     return s.images[index];
 }
 
-void release(openxr_hmd& d, openxr_swapchain& s)
+void openxr_release(openxr_device& d, openxr_swapchain& s)
 {
     XrSwapchainImageReleaseInfo info = xr_struct<XrSwapchainImageReleaseInfo>(XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO);
-    lost_in_frame(d, d.api.ReleaseSwapchainImage(s.handle, &info));
+    openxr_lost_in_frame(d, d.api.ReleaseSwapchainImage(s.handle, &info));
 }
 
 // Uploads the panel (top row first, as SDL keeps it) bottom-up, as OpenGL images are, with the
@@ -147,7 +147,7 @@ static void upload_panel(unsigned int texture, const SDL_Surface* panel)
 
 // The panel goes into its swapchain once; a quad layer shows the image last released. Tried once a
 // session: without a font, or a swapchain, the warning is not shown on the headset.
-void make_warning_panel(openxr_hmd& d)
+void openxr_make_warning_panel(openxr_device& d)
 {
     if (d.quad.handle || d.quad_refused)
         return;
@@ -155,13 +155,13 @@ void make_warning_panel(openxr_hmd& d)
     SDL_Surface* panel = hsw_render(HSW_FONT_PATH);
     if (!panel)
         return;
-    if (make_swapchain(d, panel->w, panel->h, d.quad, "the headset shows no warning")) {
-        if (unsigned int image = acquire(d, d.quad)) {
+    if (openxr_make_swapchain(d, panel->w, panel->h, d.quad, "the headset shows no warning")) {
+        if (unsigned int image = openxr_acquire(d, d.quad)) {
             upload_panel(image, panel);
-            release(d, d.quad);
+            openxr_release(d, d.quad);
             d.quad_refused = false;
         } else {
-            destroy_swapchain(d, d.quad);
+            openxr_destroy_swapchain(d, d.quad);
         }
     }
     SDL_FreeSurface(panel);

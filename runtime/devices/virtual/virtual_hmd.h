@@ -3,7 +3,6 @@
 #ifndef VIREO_RUNTIME_VIRTUAL_HMD_H
 #define VIREO_RUNTIME_VIRTUAL_HMD_H
 
-#include "core/device.h"
 #include "core/lens.h"
 #include "ovr.h"
 
@@ -37,7 +36,5 @@ lens_model virtual_model_lens(const virtual_model& m);
 
 // Fills the descriptor of a model (all of it; Handle is left to the caller).
 void virtual_model_describe(ovrHmdDesc* d, const virtual_model& m, bool extended);
-
-extern const device_kind virtual_device;
 
 #endif

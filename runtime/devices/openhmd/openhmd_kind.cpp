@@ -4,7 +4,7 @@
 // context: a window of the runtime's own would need a second context sharing the program's eye
 // textures, a switch of contexts and a synchronisation between them every frame, and a second
 // swap held by vertical sync.
-#include "openhmd_device.h"
+#include "openhmd_kind.h"
 
 #include <SDL.h>
 #include <stdio.h>
@@ -25,8 +25,8 @@ static openhmd_headset* headset_of(const hmd_record& h) { return static_cast<ope
 // The headset's monitor now, or -1 (why: the reason, to end a line).
 static int find_monitor(const hmd_record& h, std::vector<desktop_display>& displays, std::string& why)
 {
-    displays = desktop_displays();
-    return headset_display(displays, h.desc.Resolution, setting_text(h.settings, setting_openhmd_display), why);
+    displays = openhmd_desktop_displays();
+    return openhmd_headset_display(displays, h.desc.Resolution, setting_text(h.settings, setting_openhmd_display), why);
 }
 
 // The descriptor names the monitor when it is there already (the program may place its window by it).
@@ -67,7 +67,7 @@ static bool open_openhmd(hmd_record& h, int index)
 
 static void close_openhmd(hmd_record& h)
 {
-    monitor_watch_stop(headset_of(h)->watch);
+    openhmd_watch_stop(headset_of(h)->watch);
     openhmd_close(headset_of(h));
     h.device = nullptr;
 }
@@ -89,14 +89,14 @@ static bool configure_openhmd(hmd_record& h, const ovrRenderAPIConfig&, const ov
         return true;
     }
     openhmd_headset& hs = *headset_of(h);
-    monitor_watch_stop(hs.watch);
+    openhmd_watch_stop(hs.watch);
     if (!window)
         say_line("OpenHMD: no window is current to show the frame on display %d", i);
-    else if (!show_on_display(window, displays[i], why))
+    else if (!openhmd_show_on_display(window, displays[i], why))
         say_line("OpenHMD: cannot fill display %d (%s) with the window: %s%s", i,
                  say_escaped(displays[i].name.c_str()).c_str(),
                  say_escaped(why.c_str()).c_str(), elsewhere);
-    else if (monitor_watch_start(hs.watch, window))
+    else if (openhmd_watch_start(hs.watch, window))
         hs.watched_window = window;
     return true;
 }
@@ -106,11 +106,11 @@ static bool configure_openhmd(hmd_record& h, const ovrRenderAPIConfig&, const ov
 static void watch_monitor(hmd_record& h)
 {
     openhmd_headset& hs = *headset_of(h);
-    if (!monitor_watch_changed(hs.watch))
+    if (!openhmd_watch_changed(hs.watch))
         return;
     SDL_Rect now;
     ovrSizei panel = h.desc.Resolution;
-    bool on = monitor_watch_bounds(hs.watch, hs.display_name, now);
+    bool on = openhmd_watch_bounds(hs.watch, hs.display_name, now);
     if (on && now.w == panel.w && now.h == panel.h)
         return;
     char mode[64] = "switched off";
@@ -119,9 +119,9 @@ static void watch_monitor(hmd_record& h)
     say_line("OpenHMD: the headset's display %s is %s; the headset's frame shows in the program's window on "
              "the desktop",
              say_escaped(hs.display_name).c_str(), mode);
-    monitor_watch_stop(hs.watch);
+    openhmd_watch_stop(hs.watch);
     if (hs.watched_window == SDL_GL_GetCurrentWindow())
-        show_on_desktop(hs.watched_window, panel);
+        openhmd_show_on_desktop(hs.watched_window, panel);
 }
 
 // The library, each device it lists, and the displays a headset's monitor is looked for among:
@@ -138,20 +138,21 @@ static std::vector<kind_fact> openhmd_facts(const hmd_settings& s)
         facts.push_back({"device", d});
     if (devices.empty())
         facts.push_back({"device", "none listed"});
-    std::vector<desktop_display> displays = desktop_displays();
+    std::vector<desktop_display> displays = openhmd_desktop_displays();
     facts.push_back({"displays", displays.empty() ? "none: no display to find the headset's monitor on"
-                                                  : desktop_listing(displays)});
+                                                  : openhmd_desktop_listing(displays)});
     return facts;
 }
 
-const device_kind openhmd_device = {
+const device_kind openhmd_kind = {
     "openhmd", "OpenHMD", open_openhmd, close_openhmd, read_openhmd, configure_openhmd, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, watch_monitor, openhmd_facts,
 };
 
-ohmd_device* openhmd_device_of(const hmd_record& h)
+// The OpenHMD device an HMD of the openhmd kind reads; null for any other HMD.
+static ohmd_device* openhmd_device_of(const hmd_record& h)
 {
-    return h.kind == &openhmd_device && h.device ? headset_of(h)->device : nullptr;
+    return h.kind == &openhmd_kind && h.device ? headset_of(h)->device : nullptr;
 }
 
 // Beside the kind's table, which the runtime links in, so that the library exports the hook.
