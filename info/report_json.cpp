@@ -1,18 +1,26 @@
 // The report for scripts: the text report's content as one JSON object.
+#include <initializer_list>
+#include <utility>
+
 #include "json_writer.h"
 #include "report.h"
+
+// An object of texts, in the order given; a null text writes null.
+static void write_texts(json_writer& w, std::initializer_list<std::pair<const char*, const char*>> members)
+{
+    json_begin_object(w);
+    for (const auto& m : members) {
+        json_key(w, m.first);
+        json_string(w, m.second);
+    }
+    json_end_object(w);
+}
 
 static void write_said(json_writer& w, const vireo_said* said, int count)
 {
     json_begin_array(w);
-    for (int i = 0; i < count; i++) {
-        json_begin_object(w);
-        json_key(w, "stream");
-        json_string(w, said_stream_name(said[i].stream));
-        json_key(w, "text");
-        json_string(w, said[i].text);
-        json_end_object(w);
-    }
+    for (int i = 0; i < count; i++)
+        write_texts(w, {{"stream", said_stream_name(said[i].stream)}, {"text", said[i].text}});
     json_end_array(w);
 }
 
@@ -29,14 +37,8 @@ static void write_kind(json_writer& w, const vireo_kind_found& k)
     json_integer(w, k.hmd_count);
     json_key(w, "facts");
     json_begin_array(w);
-    for (int f = 0; f < k.fact_count; f++) {
-        json_begin_object(w);
-        json_key(w, "name");
-        json_string(w, k.facts[f].name);
-        json_key(w, "value");
-        json_string(w, k.facts[f].value);
-        json_end_object(w);
-    }
+    for (int f = 0; f < k.fact_count; f++)
+        write_texts(w, {{"name", k.facts[f].name}, {"value", k.facts[f].value}});
     json_end_array(w);
     json_key(w, "said");
     write_said(w, k.said, k.said_count);
@@ -175,16 +177,8 @@ static void write_hmd(json_writer& w, const vireo_description& d, int i, bool us
 static void write_settings(json_writer& w, const vireo_description& d)
 {
     json_begin_array(w);
-    for (int i = 0; i < d.setting_count; i++) {
-        json_begin_object(w);
-        json_key(w, "name");
-        json_string(w, d.settings[i].name);
-        json_key(w, "value");
-        json_string(w, d.settings[i].value);
-        json_key(w, "refusal");
-        json_string(w, d.settings[i].refusal);
-        json_end_object(w);
-    }
+    for (int i = 0; i < d.setting_count; i++)
+        write_texts(w, {{"name", d.settings[i].name}, {"value", d.settings[i].value}, {"refusal", d.settings[i].refusal}});
     json_end_array(w);
 }
 

@@ -67,24 +67,25 @@ const Json::Value& kind_named(const Json::Value& d, const std::string& name)
     return none;
 }
 
-// The values of a kind's facts of that name, in order.
-std::vector<std::string> facts(const Json::Value& kind, const std::string& name)
+// The `field` of each entry of `list` whose `key` is `value`, in order.
+std::vector<std::string> picked(const Json::Value& list, const char* key, const std::string& value, const char* field)
 {
-    std::vector<std::string> values;
-    for (const Json::Value& f : kind["facts"])
-        if (f["name"].asString() == name)
-            values.push_back(f["value"].asString());
-    return values;
+    std::vector<std::string> out;
+    for (const Json::Value& entry : list)
+        if (entry[key].asString() == value)
+            out.push_back(entry[field].asString());
+    return out;
 }
 
-// The kind's lines of that stream ("error", "output", "why").
+// The values of a kind's facts of that name, and its lines of that stream ("error", "output", "why").
+std::vector<std::string> facts(const Json::Value& kind, const std::string& name)
+{
+    return picked(kind["facts"], "name", name, "value");
+}
+
 std::vector<std::string> said(const Json::Value& kind, const std::string& stream)
 {
-    std::vector<std::string> lines;
-    for (const Json::Value& s : kind["said"])
-        if (s["stream"].asString() == stream)
-            lines.push_back(s["text"].asString());
-    return lines;
+    return picked(kind["said"], "stream", stream, "text");
 }
 
 const Json::Value* hmd_of_kind(const Json::Value& d, const std::string& kind)
