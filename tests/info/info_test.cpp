@@ -300,8 +300,9 @@ TEST(Info, OpenHmdItsDevicesAndItsHeadsets)
         } else {
             EXPECT_TRUE(errors.size() == 1 && errors[0].rfind(c.error, 0) == 0) << openhmd;
         }
-        if (!c.why.empty())
+        if (!c.why.empty()) {
             EXPECT_TRUE(has(said(openhmd, "why"), c.why)) << openhmd;
+        }
         const Json::Value* headset = hmd_of_kind(d, "openhmd");
         ASSERT_EQ(headset != nullptr, c.hmds == 1);
         if (headset) {
