@@ -159,11 +159,18 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 using faults = std::vector<std::string>;
 
-TEST(SettingsDocument, HasEverySettingOfTheTableWithItsValuesRangeAndDefault)
+// Both lists of the settings a reader has: the settings document, and the manual page.
+TEST(Settings, EveryListOfThemHasEverySettingOfTheTableAsTheTableHasIt)
 {
-    std::string document = source("docs/settings.md");
-    ASSERT_FALSE(document.empty());
-    EXPECT_EQ(settings_document_faults(document), faults());
+    const struct {
+        const char* path;
+        std::vector<std::string> (*faults_of)(const std::string&);
+    } lists[] = {{"docs/settings.md", settings_document_faults}, {"packaging/vireo.6.in", manual_page_faults}};
+    for (const auto& list : lists) {
+        std::string text = source(list.path);
+        ASSERT_FALSE(text.empty()) << list.path;
+        EXPECT_EQ(list.faults_of(text), faults()) << list.path;
+    }
 }
 
 // The check itself, on the document with a row taken out, one stale, a range and a default gone.
@@ -180,13 +187,6 @@ TEST(SettingsDocument, ACheckThatFindsAMissingAStaleAndAWrongRow)
                       "VIREO_FOV: documented, but the runtime has no such setting",
                       "VIREO_OPENHMD_LIBRARY: its default does not say \"libopenhmd.so.0 from the system's libraries\"",
                       "VIREO_IPD: not documented"}));
-}
-
-TEST(ManualPage, ListsEverySettingOfTheTableWithItsRange)
-{
-    std::string page = source("packaging/vireo.6.in");
-    ASSERT_FALSE(page.empty());
-    EXPECT_EQ(manual_page_faults(page), faults());
 }
 
 TEST(ManualPage, ACheckThatFindsAMissingAStaleAndAWrongEntry)

@@ -1,4 +1,4 @@
-// The tests' stand-ins for libopenhmd.so.0 (tests/openhmd): where they are built, and the log of
+// The tests' stand-ins for libopenhmd.so.0 (tests/runtime/devices/openhmd): where they are built, and the log of
 // the calls a stand-in was made, kept in a temporary file for the log's lifetime.
 #ifndef VIREO_TESTS_SUPPORT_OPENHMD_STANDIN_H
 #define VIREO_TESTS_SUPPORT_OPENHMD_STANDIN_H

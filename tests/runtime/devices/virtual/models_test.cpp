@@ -7,7 +7,7 @@
 #include <string>
 
 #include "devices/virtual/virtual_hmd.h"
-#include "runtime_fixture.h"
+#include "runtime/runtime_fixture.h"
 
 namespace {
 

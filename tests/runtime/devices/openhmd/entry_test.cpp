@@ -12,7 +12,7 @@
 
 #include "devices/openhmd/openhmd_hook.h"
 #include "head/tracker.h"
-#include "runtime_fixture.h"
+#include "runtime/runtime_fixture.h"
 #include "support/openhmd_standin.h"
 
 namespace {
