@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// The stand-in OpenXR runtime (tests/openxr/standin).
+// The stand-in OpenXR runtime (tests/runtime/devices/openxr/standin).
 #define OPENXR_STANDIN VIREO_TEST_BIN "/openxr/libstandin_openxr.so"
 
 // The text with "@LIB@" standing for the stand-in runtime's path, and "@ESCAPED@" for the same
