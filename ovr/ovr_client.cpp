@@ -15,6 +15,7 @@
 
 #include "library_file.h"
 #include "printable.h"
+#include "runtime_describe.h"
 #include "runtime_file.h"
 
 static void* runtime_lib;                 // dlopen handle of the loaded runtime
@@ -166,6 +167,7 @@ ovrBool ovr_Initialize(const ovrInitParams* params)
     if (path.empty() || !(runtime = load_runtime(path)))
         return ovrFalse;
     if (!runtime->initialize(params)) {
+        refuse(path + " would not start (its initialize failed)");
         ovr_Shutdown();
         return ovrFalse;
     }
@@ -182,6 +184,8 @@ void ovr_Shutdown(void)
     dlclose(runtime_lib);
     runtime_lib = nullptr;
 }
+
+void* ovr_runtime_symbol(const char* name) { return runtime && name ? dlsym(runtime_lib, name) : nullptr; }
 
 const char* ovr_GetCallInProgress(double* seconds)
 {

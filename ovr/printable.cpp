@@ -18,9 +18,7 @@ static bool bidirectional_control(const unsigned char* s, int n)
     return marks || embeddings || isolates;
 }
 
-// Length of the valid UTF-8 sequence of two to four bytes at s, within the `left` bytes there, that
-// encodes a printable character, or 0.
-static int printable_sequence(const unsigned char* s, size_t left)
+int utf8_sequence(const unsigned char* s, size_t left)
 {
     unsigned char c = s[0];
     int n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
@@ -29,13 +27,21 @@ static int printable_sequence(const unsigned char* s, size_t left)
     for (int i = 1; i < n; i++)
         if ((s[i] & 0xc0) != 0x80)
             return 0;
-    if (n == 2 && c == 0xc2 && s[1] < 0xa0)
-        return 0;  // U+0080 to U+009F: the C1 controls, which some terminals obey
     if (n == 3 && ((c == 0xe0 && s[1] < 0xa0) || (c == 0xed && s[1] >= 0xa0)))
         return 0;  // overlong form, or a UTF-16 surrogate
     if (n == 4 && ((c == 0xf0 && s[1] < 0x90) || (c == 0xf4 && s[1] >= 0x90)))
         return 0;  // overlong form, or beyond U+10FFFF
-    return bidirectional_control(s, n) ? 0 : n;
+    return n;
+}
+
+// Length of the valid UTF-8 sequence at s, within the `left` bytes there, that encodes a printable
+// character, or 0.
+static int printable_sequence(const unsigned char* s, size_t left)
+{
+    int n = utf8_sequence(s, left);
+    if (n == 2 && s[0] == 0xc2 && s[1] < 0xa0)
+        return 0;  // U+0080 to U+009F: the C1 controls, which some terminals obey
+    return n && !bidirectional_control(s, n) ? n : 0;
 }
 
 static std::string escaped(const unsigned char* s, size_t size)

@@ -18,6 +18,11 @@ std::string printable(const char* text);
 // file may hold one.
 std::string printable(const std::string& text);
 
+// Length of the valid UTF-8 sequence of two to four bytes at `s`, within the `left` bytes there; 0
+// for a byte that starts none (ASCII, a lone or cut-off byte, an overlong form, a UTF-16
+// surrogate, a code beyond U+10FFFF).
+int utf8_sequence(const unsigned char* s, size_t left);
+
 // How much of a setting's value a line that refuses it shows, as a value may be of any length.
 const size_t value_shown_bytes = 200;
 

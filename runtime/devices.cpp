@@ -7,6 +7,7 @@
 
 #include "core/device.h"
 #include "core/hmd_record.h"
+#include "core/panel.h"
 #include "core/settings.h"
 #include "devices/openhmd/openhmd_kind.h"
 #include "core/say.h"
@@ -44,8 +45,7 @@ static const device_kind* kind_named(const std::string& word)
     return nullptr;
 }
 
-// The kinds to ask, in order: those VIREO_DEVICES names (each once), or all.
-static std::vector<const device_kind*> chosen_kinds(const hmd_settings& s)
+std::vector<const device_kind*> device_kinds_asked(const hmd_settings& s)
 {
     std::vector<const device_kind*> all;
     for (int i = 0; real_kinds[i]; i++)
@@ -84,11 +84,14 @@ static void forget_device(hmd_record& h)
     h.kind = nullptr;
 }
 
-// How many HMDs a kind has, up to `most`, found by opening them in turn.
-static int count_of(const device_kind* k, hmd_record& h, int most)
+int device_open_each(const device_kind* k, hmd_record& h, int most, void (*found)(hmd_record& h, void* user),
+                     void* user)
 {
     int n = 0;
     while (n < most && k->open(h, n)) {
+        h.kind = k;
+        if (found)
+            found(h, user);
         k->close(h);
         forget_device(h);
         n++;
@@ -102,13 +105,13 @@ bool device_open_real(hmd_record& h, int index)
     if (index < 0)
         return false;
     int left = index;
-    for (const device_kind* k : chosen_kinds(h.settings)) {
+    for (const device_kind* k : device_kinds_asked(h.settings)) {
         if (k->open(h, left)) {
             h.kind = k;
             return true;
         }
         forget_device(h);
-        left -= count_of(k, h, left);
+        left -= device_open_each(k, h, left, nullptr, nullptr);
     }
     return false;
 }
@@ -126,6 +129,15 @@ void device_open_debug(hmd_record& h)
 {
     debug_kind.open(h, 0);
     h.kind = &debug_kind;
+}
+
+const device_kind& device_debug_kind() { return debug_kind; }
+
+ovrSizei device_fov_texture_size(const hmd_record& h, ovrFovPort fov, float density)
+{
+    if (h.kind->fov_texture_size)
+        return h.kind->fov_texture_size(h, fov, density);
+    return panel_fov_texture_size(panel_pixels_per_tan(h.lens), fov, density);
 }
 
 const char* device_hmd_name(const hmd_record& h)

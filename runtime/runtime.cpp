@@ -141,9 +141,8 @@ static ovrSizei rt_get_fov_texture_size(ovrHmd hmd, ovrEyeType eye, ovrFovPort f
     if (!h || (eye != ovrEye_Left && eye != ovrEye_Right))
         return ovrSizei{0, 0};
     hmd_record& r = h->r;
-    ovrSizei size = r.kind->fov_texture_size ? r.kind->fov_texture_size(r, fov, density)
-                                             : panel_fov_texture_size(panel_pixels_per_tan(r.lens), fov, density);
-    return panel_fit_program_target(size, gl_largest_target_side(), device_hmd_name(r), h->said_eyes_too_large);
+    return panel_fit_program_target(device_fov_texture_size(r, fov, density), gl_largest_target_side(),
+                                    device_hmd_name(r), h->said_eyes_too_large);
 }
 
 static ovrEyeRenderDesc eye_desc(const hmd_record& r, int eye, ovrFovPort fov, ovrSizei back_buffer, float ipd)

@@ -7,9 +7,19 @@
 #ifndef VIREO_RUNTIME_DEVICE_H
 #define VIREO_RUNTIME_DEVICE_H
 
+#include <string>
+#include <vector>
+
 #include "ovr.h"
+#include "settings.h"
 
 struct hmd_record;
+
+// One thing a kind looks at to find its HMDs, for vireo-info: "loader", "manifest", "library",
+// "device", "model"; the value printable.
+struct kind_fact {
+    std::string name, value;
+};
 
 struct device_kind {
     const char* name;          // the word used in the VIREO_DEVICES setting ("openhmd", "openxr")
@@ -43,6 +53,9 @@ struct device_kind {
     // Called by ovrHmd_BeginFrame before the common frame timing, for a kind without begin_frame:
     // looks after what may have changed since the frame before (the headset's monitor). Null: nothing.
     void (*frame_begins)(hmd_record& h);
+    // What the kind looks at to find its HMDs (its library, a manifest, the devices a library
+    // lists, its models), as the settings have it, for vireo-info; without a line. Null: nothing.
+    std::vector<kind_fact> (*facts)(const hmd_settings& s);
 };
 
 // Opens the index-th real HMD, counting across the real kinds in the order VIREO_DEVICES gives
@@ -50,12 +63,28 @@ struct device_kind {
 // VIREO_DEVICES that names no kind built in is refused with one line and every kind is asked.
 bool device_open_real(hmd_record& h, int index);
 
+// The real kinds ovrHmd_Create asks, in the order VIREO_DEVICES gives (unset: every kind built in);
+// a word of it that names no kind built in is refused with one line and every kind is asked.
+std::vector<const device_kind*> device_kinds_asked(const hmd_settings& s);
+
+// Opens the HMDs of kind k in turn from index 0, up to `most` of them, hands each to `found` (when
+// not null) with h.kind set, and closes it again; how many there were. h.settings are read already.
+int device_open_each(const device_kind* k, hmd_record& h, int most, void (*found)(hmd_record& h, void* user),
+                     void* user);
+
 // True when the debug HMD, which ovrHmd_CreateDebug builds whatever is attached, comes in that type;
 // false after one line naming the one it comes in.
 bool device_debug_offers(ovrHmdType type);
 
 // Opens the debug HMD (h.settings are read already).
 void device_open_debug(hmd_record& h);
+
+// The kind that ovrHmd_CreateDebug opens.
+const device_kind& device_debug_kind();
+
+// The texture size for a field of view at a density as the HMD's kind gives it (the common one
+// from its lens when the kind has none of its own), before it is fit to the program's target.
+ovrSizei device_fov_texture_size(const hmd_record& h, ovrFovPort fov, float density);
 
 // How the runtime's lines name an HMD: a real headset by its product name, the debug HMD by its
 // kind's display name.

@@ -1,9 +1,12 @@
 // The record of the outside calls in progress: one slot per thread that makes them, taken on its
-// first call and kept, so that a slot is only ever written by its own thread; and the thread that
-// takes the termination signals while an outside library is loaded.
+// first call and kept, so that a slot is only ever written by its own thread; the thread that
+// takes the termination signals while an outside library is loaded; and the file a library name
+// loads.
 #include "outside_call.h"
 
+#include <dlfcn.h>
 #include <errno.h>
+#include <link.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
@@ -13,6 +16,9 @@
 
 #include <atomic>
 #include <initializer_list>
+
+#include "library_file.h"
+#include "say.h"
 
 namespace {
 
@@ -162,4 +168,34 @@ void outside_library_unloaded()
     if (taker.libraries > 0 && --taker.libraries == 0)
         stop_taker();
     pthread_mutex_unlock(&taker.lock);
+}
+
+// The file the dynamic loader maps for a library it finds by name; empty with its reason in `why`.
+static std::string library_file_of(const char* name, std::string& why)
+{
+    outside_library_loading();
+    void* library = dlopen(name, RTLD_LAZY | RTLD_LOCAL);
+    if (!library) {
+        const char* error = dlerror();
+        why = error ? error : "it cannot be loaded";
+        outside_library_unloaded();
+        return "";
+    }
+    struct link_map* map = nullptr;
+    std::string file = dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name ? map->l_name : name;
+    dlclose(library);
+    outside_library_unloaded();
+    return file;
+}
+
+std::string outside_library_fact(const std::string& named, const char* from)
+{
+    std::string shown = say_escaped(named) + (from ? std::string(", from ") + from : "");
+    if (named.find('/') != std::string::npos) {
+        int open_error;
+        std::string fault = library_file_fault(named.c_str(), open_error);
+        return shown + (fault.empty() ? "" : ": " + say_escaped(fault));
+    }
+    std::string why, file = library_file_of(named.c_str(), why);
+    return shown + ", from the library path: " + (file.empty() ? "not found (" + say_escaped(why) + ")" : say_escaped(file));
 }

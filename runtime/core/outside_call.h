@@ -5,6 +5,8 @@
 #ifndef VIREO_RUNTIME_OUTSIDE_CALL_H
 #define VIREO_RUNTIME_OUTSIDE_CALL_H
 
+#include <string>
+
 // Marks the call `name` (a string that lives as long as the runtime) as in progress on this
 // thread for the guard's lifetime. Calls on a thread do not nest: the library runs no code of ours.
 class outside_call {
@@ -35,6 +37,12 @@ void outside_call_thread_ends();
 // program itself starts no thread. Process-wide, as signals are the process's.
 void outside_library_loading();
 void outside_library_unloaded();
+
+// A library as a kind would load it, for vireo-info: one named by its path with what is wrong with
+// its file (library_file.h), one named alone with the file the dynamic loader finds for it, found
+// by loading the library and unloading it again. `from` names the setting that gave it (null:
+// none). Printable.
+std::string outside_library_fact(const std::string& named, const char* from);
 
 // A library's function, called through the table that holds it like the function itself, with
 // every call marked by its name.

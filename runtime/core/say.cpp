@@ -36,7 +36,8 @@ static void write_line(say_stream stream, const std::string& text)
         sink(sink_user, stream, text.substr(0, text.size() - 1).c_str());
         return;
     }
-    fputs(text.c_str(), stream == say_stream::progress ? stdout : stderr);
+    if (stream != say_stream::why)
+        fputs(text.c_str(), stream == say_stream::progress ? stdout : stderr);
 }
 
 void say_line(const char* format, ...)
@@ -52,6 +53,14 @@ void say_progress(const char* format, ...)
     va_list ap;
     va_start(ap, format);
     write_line(say_stream::progress, formatted(format, ap));
+    va_end(ap);
+}
+
+void say_why(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    write_line(say_stream::why, formatted(format, ap));
     va_end(ap);
 }
 

@@ -16,12 +16,16 @@ void say_line(const char* format, ...) VIREO_SAY_FORMAT;
 // One line to standard output, where what the user asked to see goes (VIREO_OPENHMD_PRINT).
 void say_progress(const char* format, ...) VIREO_SAY_FORMAT;
 
+// One line of why a kind found no HMD, which the program keeps to itself, so that a start
+// without a headset stays quiet; a sink (vireo-info's) collects it.
+void say_why(const char* format, ...) VIREO_SAY_FORMAT;
+
 // Text from outside as a line may show it: every control byte, invalid UTF-8 and bidirectional
 // control written as \xNN, a backslash as \\ (printable.h).
 std::string say_escaped(const char* text);
 std::string say_escaped(const std::string& text);
 
-enum class say_stream { progress, line };
+enum class say_stream { progress, line, why };
 
 // Where the lines go instead of the console: each line, without its newline, with the stream it
 // would have gone to. Called with the sink's own lock held, from whichever thread writes the line,

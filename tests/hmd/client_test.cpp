@@ -307,7 +307,8 @@ TEST_F(Client, NothingForwardedBeforeInitialiseOrAfterShutdown)
 TEST_F(Client, RuntimeThatFailsToInitialiseGivesNoHmd)
 {
     recorder_settings_get()->initialize_fails = ovrTrue;
-    initialize_with(recorder_path, ovrFalse);
+    EXPECT_EQ(initialize_with(recorder_path, ovrFalse),
+              "HMD runtime not loaded: " + recorder_path + " would not start (its initialize failed)\n");
     recorder_reset();
     expect_all_harmless();
     EXPECT_STREQ(recorder_log(), "");

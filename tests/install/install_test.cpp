@@ -1,8 +1,9 @@
-// The installed program: `cmake --install` of the build into a temporary prefix puts the program,
-// its runtime, tex.bmp, the manual page, the changelog, the desktop entry and its icons in their
-// places and nothing else; the installed copy, started from an empty folder, finds its runtime and
-// its bitmap from its own folder and runs as the build's does, while a tex.bmp in the current
-// folder still comes first; so does a copy in the root folder.
+// The installed programs: `cmake --install` of the build into a temporary prefix puts the program,
+// vireo-info, its runtime, tex.bmp, the manual pages, the changelog, the desktop entry and its icons
+// in their places and nothing else; the installed copy, started from an empty folder, finds its
+// runtime and its bitmap from its own folder and runs as the build's does, while a tex.bmp in the
+// current folder still comes first; so does a copy in the root folder. The installed vireo-info
+// finds the installed runtime too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -73,8 +74,9 @@ TEST_F(Installed, TheProgramItsRuntimeItsDataAndDocumentsOnly)
         if (!entry.is_directory())
             files.push_back(std::filesystem::relative(entry.path(), prefix).string());
     std::sort(files.begin(), files.end());
-    std::vector<std::string> expected = {VIREO_INSTALLED_PROGRAM,  VIREO_INSTALLED_RUNTIME,
-                                         VIREO_INSTALLED_BITMAP,   VIREO_INSTALLED_MANUAL,
+    std::vector<std::string> expected = {VIREO_INSTALLED_PROGRAM,   VIREO_INSTALLED_INFO,
+                                         VIREO_INSTALLED_RUNTIME,   VIREO_INSTALLED_BITMAP,
+                                         VIREO_INSTALLED_MANUAL,    VIREO_INSTALLED_INFO_MANUAL,
                                          VIREO_INSTALLED_CHANGELOG, VIREO_INSTALLED_DESKTOP_ENTRY};
     for (int size : icon_sizes())
         expected.push_back(icon_path(size));
@@ -82,7 +84,7 @@ TEST_F(Installed, TheProgramItsRuntimeItsDataAndDocumentsOnly)
     EXPECT_EQ(files, expected);
 
     // Nothing installed may still lead into the build folder.
-    for (const char* elf : {VIREO_INSTALLED_PROGRAM, VIREO_INSTALLED_RUNTIME}) {
+    for (const char* elf : {VIREO_INSTALLED_PROGRAM, VIREO_INSTALLED_INFO, VIREO_INSTALLED_RUNTIME}) {
         child_setup readelf;
         readelf.argv = {"/usr/bin/readelf", "--dynamic", prefix + "/" + elf};
         run_result r = run_child(readelf, 20);
@@ -124,6 +126,21 @@ TEST_F(Installed, ATexBmpInTheCurrentFolderComesFirst)
     EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(r.err, std::string(device_error) + "Error loading bitmap.\n");
     remove_tree(folder);
+}
+
+// Started from an empty folder with no display, it describes through the runtime installed with it.
+TEST_F(Installed, VireoInfoFindsTheInstalledRuntime)
+{
+    std::string empty = make_temp_dir();
+    child_setup setup;
+    setup.argv = {prefix + "/" VIREO_INSTALLED_INFO};
+    setup.env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    setup.cwd = empty;
+    run_result r = run_child(setup, 60);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\nruntime: " + prefix + "/" VIREO_INSTALLED_RUNTIME "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(empty));
+    remove_tree(empty);
 }
 
 // The folders bound into the root folder below: the system's, and the source and build trees, where

@@ -61,9 +61,11 @@ bool openhmd_load(openhmd_api& api, const char* path, bool quiet_if_missing)
     api.library = dlopen(path, RTLD_LOCAL | RTLD_NOW);
     if (!api.library) {
         outside_library_unloaded();
-        if (!quiet_if_missing)
-            say_line("OpenHMD: cannot load %s: %s", say_escaped(path).c_str(),
-                     say_escaped(dlerror()).c_str());
+        std::string p = say_escaped(path), why = say_escaped(dlerror());
+        if (quiet_if_missing)
+            say_why("OpenHMD: cannot load %s: %s", p.c_str(), why.c_str());
+        else
+            say_line("OpenHMD: cannot load %s: %s", p.c_str(), why.c_str());
         return false;
     }
     if (!find_all(api, path)) {

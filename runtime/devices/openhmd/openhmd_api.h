@@ -78,8 +78,8 @@ struct openhmd_api {
 // Loads OpenHMD from `path` (a file name the dynamic loader looks up, or an absolute path) and
 // finds its functions. A path's file is checked first (library_file.h): one it cannot map whole,
 // a FIFO among them, is refused with one line. False when the library cannot be loaded (one line on
-// standard error unless `quiet_if_missing`: OpenHMD is optional) or lacks a function (always one
-// line, naming it).
+// standard error, or kept to the runtime (say_why) when `quiet_if_missing`: OpenHMD is optional)
+// or lacks a function (always one line, naming it).
 bool openhmd_load(openhmd_api& api, const char* path, bool quiet_if_missing);
 
 // Unloads a library openhmd_load loaded, and clears the table.

@@ -24,8 +24,7 @@ std::vector<desktop_display> openhmd_desktop_displays()
     return out;
 }
 
-// The displays as a list for a message: "0 DUMMY0 1920x1080, 1 DUMMY1 1280x800".
-static std::string listing(const std::vector<desktop_display>& displays)
+std::string openhmd_desktop_listing(const std::vector<desktop_display>& displays)
 {
     std::string s;
     for (size_t i = 0; i < displays.size(); i++) {
@@ -57,7 +56,7 @@ int openhmd_headset_display(const std::vector<desktop_display>& displays, ovrSiz
     if (wanted && *wanted) {
         int i = named_display(displays, wanted);
         if (i < 0)
-            why = "no display is \"" + say_escaped(cut_value(wanted)) + "\" (the displays: " + listing(displays) +
+            why = "no display is \"" + say_escaped(cut_value(wanted)) + "\" (the displays: " + openhmd_desktop_listing(displays) +
                   ")";
         return i;
     }
@@ -66,7 +65,7 @@ int openhmd_headset_display(const std::vector<desktop_display>& displays, ovrSiz
             return (int)i;
     char size[48];
     snprintf(size, sizeof size, "%dx%d", panel.w, panel.h);
-    why = std::string("no display besides the first is ") + size + " (the displays: " + listing(displays) + ")";
+    why = std::string("no display besides the first is ") + size + " (the displays: " + openhmd_desktop_listing(displays) + ")";
     return -1;
 }
 

@@ -18,6 +18,9 @@ struct desktop_display {
 // SDL's displays in its order; the first is the primary one.
 std::vector<desktop_display> openhmd_desktop_displays();
 
+// The displays as a list for a line: "0 DUMMY0 1920x1080, 1 DUMMY1 1280x800", or "none".
+std::string openhmd_desktop_listing(const std::vector<desktop_display>& displays);
+
 // Which display shows the headset's panel of `panel` pixels: the one `wanted` names (its index in
 // SDL's order, or its name), else the first one other than the primary that has the panel's size.
 // -1 when there is none, with the reason, fit to end the line that reports it, in `why`.

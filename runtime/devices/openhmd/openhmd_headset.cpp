@@ -40,13 +40,16 @@ static bool counts(const openhmd_api& a, ohmd_context* ctx, int i, const char* t
     return !null_device && !software;
 }
 
-// The position in OpenHMD's list of the index-th headset that counts; -1 when there is none.
+// The position in OpenHMD's list of the index-th headset that counts; -1 when there is none, which
+// for the first is said to the runtime (say_why).
 static int find_headset(const openhmd_api& a, ohmd_context* ctx, int index, const char* test_device)
 {
     int n = a.ctx_probe(ctx);
-    for (int i = 0; i < n && i < max_listed; i++)
-        if (counts(a, ctx, i, test_device) && index-- == 0)
+    for (int i = 0, left = index; i < n && i < max_listed; i++)
+        if (counts(a, ctx, i, test_device) && left-- == 0)
             return i;
+    if (index == 0)
+        say_why("OpenHMD: none of the %d devices it lists is a headset", n < 0 ? 0 : n);
     return -1;
 }
 
@@ -175,7 +178,12 @@ openhmd_headset* openhmd_open(int index, const openhmd_options& options)
 {
     openhmd_headset* h = new openhmd_headset();
     const char* library = options.library ? options.library : OPENHMD_LIBRARY;
-    if (!openhmd_load(h->api, library, options.library == nullptr) || !(h->context = h->api.ctx_create())) {
+    if (!openhmd_load(h->api, library, options.library == nullptr)) {
+        openhmd_close(h);
+        return nullptr;
+    }
+    if (!(h->context = h->api.ctx_create())) {
+        say_why("OpenHMD: it made no context (ohmd_ctx_create)");
         openhmd_close(h);
         return nullptr;
     }
@@ -191,6 +199,32 @@ openhmd_headset* openhmd_open(int index, const openhmd_options& options)
     if (h->replaced)
         say_replaced(*h);
     return h;
+}
+
+// What OpenHMD's list says of its i-th device, and whether it counts as a headset or why not.
+static std::string listed_device(const openhmd_api& a, ohmd_context* ctx, int i, const char* test_device)
+{
+    std::string named = say_escaped(listed(a, ctx, i, ohmd::VENDOR)) + " - " + say_escaped(listed(a, ctx, i, ohmd::PRODUCT)) +
+                        ", path " + say_escaped(listed(a, ctx, i, ohmd::PATH));
+    if (listed_int(a, ctx, i, ohmd::DEVICE_CLASS, -1) != ohmd::DEVICE_CLASS_HMD)
+        return named + ": not a headset (a controller or a tracker)";
+    if (!counts(a, ctx, i, test_device))
+        return named + ": OpenHMD's own, not a headset";
+    return named + ": a headset";
+}
+
+std::vector<std::string> openhmd_listing(const openhmd_options& options)
+{
+    openhmd_headset* h = new openhmd_headset();
+    const char* library = options.library ? options.library : OPENHMD_LIBRARY;
+    std::vector<std::string> devices;
+    if (openhmd_load(h->api, library, true) && (h->context = h->api.ctx_create())) {
+        int n = h->api.ctx_probe(h->context);
+        for (int i = 0; i < n && i < max_listed; i++)
+            devices.push_back(listed_device(h->api, h->context, i, options.test_device));
+    }
+    openhmd_close(h);
+    return devices;
 }
 
 void openhmd_close(openhmd_headset* h)

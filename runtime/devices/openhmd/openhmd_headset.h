@@ -4,6 +4,7 @@
 #define VIREO_RUNTIME_OPENHMD_HEADSET_H
 
 #include <string>
+#include <vector>
 
 #include "openhmd_api.h"
 #include "openhmd_display.h"
@@ -35,6 +36,10 @@ struct openhmd_headset {
 openhmd_headset* openhmd_open(int index, const openhmd_options& options);
 
 void openhmd_close(openhmd_headset* h);
+
+// Every device OpenHMD lists (up to the most believed), printable, each with whether it counts as
+// a headset; none when OpenHMD cannot be loaded. For vireo-info.
+std::vector<std::string> openhmd_listing(const openhmd_options& options);
 
 // The device's pose now, in the world frame (y up, looking along -z); the position stays at the
 // origin unless the device tracks it.

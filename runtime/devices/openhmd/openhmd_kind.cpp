@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #include "core/hmd_record.h"
+#include "core/outside_call.h"
 #include "core/say.h"
 #include "core/settings.h"
 #include "openhmd_display.h"
@@ -123,9 +124,29 @@ static void watch_monitor(hmd_record& h)
         openhmd_show_on_desktop(hs.watched_window, panel);
 }
 
+// The library, each device it lists, and the displays a headset's monitor is looked for among:
+// SDL's, which need the program's display.
+static std::vector<kind_fact> openhmd_facts(const hmd_settings& s)
+{
+    const char* library = setting_text(s, setting_openhmd_library);
+    openhmd_options options = {library, setting_text(s, setting_openhmd_test_device), false};
+    std::vector<kind_fact> facts = {
+        {"library", outside_library_fact(library ? library : OPENHMD_LIBRARY,
+                                         library ? settings_table[setting_openhmd_library].name : nullptr)}};
+    std::vector<std::string> devices = openhmd_listing(options);
+    for (const std::string& d : devices)
+        facts.push_back({"device", d});
+    if (devices.empty())
+        facts.push_back({"device", "none listed"});
+    std::vector<desktop_display> displays = openhmd_desktop_displays();
+    facts.push_back({"displays", displays.empty() ? "none: no display to find the headset's monitor on"
+                                                  : openhmd_desktop_listing(displays)});
+    return facts;
+}
+
 const device_kind openhmd_kind = {
     "openhmd", "OpenHMD", open_openhmd, close_openhmd, read_openhmd, configure_openhmd, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, watch_monitor,
+    nullptr, nullptr, nullptr, watch_monitor, openhmd_facts,
 };
 
 // The OpenHMD device an HMD of the openhmd kind reads; null for any other HMD.

@@ -18,16 +18,21 @@
 static const char* const opengl_extension = XR_KHR_OPENGL_ENABLE_EXTENSION_NAME;
 static const char* const time_extension = XR_KHR_CONVERT_TIMESPEC_TIME_EXTENSION_NAME;
 
+// Why no headset was found: a line when VIREO_OPENXR_VERBOSE asks for it, else kept to the
+// runtime (say_why), as a start without a headset stays quiet.
 static void say(const openxr_device& d, const char* what)
 {
     if (d.verbose)
         say_line("OpenXR: %s", what);
+    else
+        say_why("OpenXR: %s", what);
 }
 
 static void say_result(const openxr_device& d, const char* call, XrResult r)
 {
-    if (d.verbose)
-        say_line("OpenXR: %s failed (%d)", call, (int)r);
+    char what[160];
+    snprintf(what, sizeof what, "%s failed (%d)", call, (int)r);
+    say(d, what);
 }
 
 // The loader writes its errors (no runtime installed, a broken manifest) to standard error unless
@@ -65,8 +70,8 @@ static bool list_extensions(const openxr_device& d, std::vector<XrExtensionPrope
     xr_listed listed = xr_enumerate(call, most_extensions, blank, props, n, r);
     if (listed == xr_listed::too_many && !d.trying)
         xr_say_too_many(n, "extensions", most_extensions, "the headset is not used");
-    else if (listed == xr_listed::failed && d.verbose)
-        say_line("OpenXR: no runtime answers (result %d); is one installed and active?", (int)r);
+    else if (listed == xr_listed::failed)
+        say(d, ("no runtime answers (result " + std::to_string((int)r) + "); is one installed and active?").c_str());
     return listed == xr_listed::ok;
 }
 
@@ -76,6 +81,12 @@ static bool has_extension(const std::vector<XrExtensionProperties>& props, const
         if (strcmp(p.extensionName, name) == 0)
             return true;
     return false;
+}
+
+static bool named_display()
+{
+    const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
 }
 
 static bool make_instance(openxr_device& d)
@@ -100,6 +111,9 @@ static bool make_instance(openxr_device& d)
     XrResult r = d.api.CreateInstance(&info, &d.instance);
     if (XR_FAILED(r)) {
         say_result(d, "xrCreateInstance", r);
+        if (!named_display())
+            say(d, "neither DISPLAY nor WAYLAND_DISPLAY is set, and a runtime that runs in the program's process "
+                   "(as Monado can) may need a display for its compositor");
         d.instance = XR_NULL_HANDLE;
         return false;
     }
@@ -303,6 +317,7 @@ openxr_device* openxr_open(int index, ovrHmdDesc& desc, const char* loader, bool
         say_line("OpenXR: %s; the headset is not used", say_escaped(fault).c_str());
         return nullptr;
     }
+    openxr_runtime_keep_loaded();
     openxr_device* d = new openxr_device();
     d->verbose = verbose;
     loader_quiet quiet(d->verbose);

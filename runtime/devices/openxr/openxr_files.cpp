@@ -2,6 +2,7 @@
 #include "openxr_files.h"
 
 #include <ctype.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -12,11 +13,15 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/outside_call.h"
+#include "core/say.h"
 #include "library_file.h"
+#include "openxr_api.h"
 #include "regular_file.h"
 
 static bool exists(const std::string& path)
@@ -25,11 +30,11 @@ static bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-std::string openxr_manifest_path()
+std::vector<std::string> openxr_manifest_candidates()
 {
     const char* named = getenv("XR_RUNTIME_JSON");
     if (named && *named)
-        return exists(named) ? named : "";
+        return {named};
     const std::string relative = "/openxr/1/active_runtime.json";
     std::vector<std::string> folders;
     const char* config_home = getenv("XDG_CONFIG_HOME");
@@ -50,9 +55,17 @@ std::string openxr_manifest_path()
         at = colon + 1;
     }
     folders.push_back("/etc");
+    std::vector<std::string> candidates;
     for (const std::string& folder : folders)
-        if (exists(folder + relative))
-            return folder + relative;
+        candidates.push_back(folder + relative);
+    return candidates;
+}
+
+std::string openxr_manifest_path()
+{
+    for (const std::string& candidate : openxr_manifest_candidates())
+        if (exists(candidate))
+            return candidate;
     return "";
 }
 
@@ -198,22 +211,90 @@ static std::string library_fault(const std::string& path)
     return open_error ? "cannot be opened (" + fault + ")" : fault;
 }
 
+// The runtime library the manifest names as the loader would load it: a path, or a bare name the
+// dynamic loader looks up. False with the reason (`missing` when the manifest is not there).
+static bool manifest_runtime(const std::string& manifest, std::string& library, std::string& why, bool& missing)
+{
+    std::string text, library_path;
+    missing = false;
+    if (!read_manifest(manifest, text, why, missing) || !openxr_manifest_read(text, library_path, why))
+        return false;
+    library = openxr_manifest_library(manifest, library_path);
+    if (library.empty())
+        library = library_path;
+    return true;
+}
+
+std::string openxr_manifest_runtime(const std::string& manifest, std::string& why)
+{
+    std::string library;
+    bool missing;
+    return manifest_runtime(manifest, library, why, missing) ? library : "";
+}
+
 std::string openxr_files_fault(const char* loader)
 {
     std::string fault = loader && strchr(loader, '/') ? library_fault(loader) : "";
     if (!fault.empty())
         return "the OpenXR loader " + std::string(loader) + " " + fault;
-    std::string manifest = openxr_manifest_path(), text, why, library_path;
+    std::string manifest = openxr_manifest_path(), why, library;
     bool missing = false;
     if (manifest.empty())
         return "";
-    if (!read_manifest(manifest, text, why, missing))
+    if (!manifest_runtime(manifest, library, why, missing))
         return missing ? "" : "the runtime manifest " + manifest + " " + why;
-    if (!openxr_manifest_read(text, library_path, why))
-        return "the runtime manifest " + manifest + " " + why;
-    std::string library = openxr_manifest_library(manifest, library_path);
-    fault = library.empty() ? "" : library_fault(library);
+    fault = library.find('/') == std::string::npos ? "" : library_fault(library);
     if (!fault.empty())
         return "the runtime library " + library + " (of the manifest " + manifest + ") " + fault;
     return "";
+}
+
+void openxr_runtime_keep_loaded()
+{
+    // Process-wide, as the libraries kept are the process's: each is marked loaded once, for good.
+    static std::vector<std::string> kept;
+    std::string manifest = openxr_manifest_path(), why;
+    std::string library = manifest.empty() ? "" : openxr_manifest_runtime(manifest, why);
+    if (library.empty() || std::find(kept.begin(), kept.end(), library) != kept.end())
+        return;
+    outside_library_loading();
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+        outside_library_unloaded();
+        return;
+    }
+    dlclose(handle);
+    kept.push_back(library);
+}
+
+// --- What they are, for vireo-info ----------------------------------------------------------------
+
+static std::string manifest_fact(const std::string& manifest)
+{
+    const char* named = getenv("XR_RUNTIME_JSON");
+    if (!manifest.empty())
+        return say_escaped(manifest) + (named && *named ? ", from XR_RUNTIME_JSON" : "");
+    std::string looked;
+    for (const std::string& candidate : openxr_manifest_candidates())
+        looked += (looked.empty() ? "" : ", ") + say_escaped(candidate);
+    return "none: no " + looked + (named && *named ? " (XR_RUNTIME_JSON)" : "");
+}
+
+std::vector<kind_fact> openxr_files_facts(const char* loader, const char* loader_setting)
+{
+    std::vector<kind_fact> facts = {
+        {"loader", outside_library_fact(loader ? loader : OPENXR_LOADER_FILE, loader ? loader_setting : nullptr)}};
+    std::string manifest = openxr_manifest_path(), why;
+    facts.push_back({"manifest", manifest_fact(manifest)});
+    if (manifest.empty())
+        return facts;
+    std::string library = openxr_manifest_runtime(manifest, why);
+    // A runtime named alone is left to the loader to find: loaded by hand, it could start things.
+    if (library.empty())
+        facts.push_back({"runtime library", "none: the manifest " + say_escaped(why)});
+    else if (library.find('/') == std::string::npos)
+        facts.push_back({"runtime library", say_escaped(library) + ", which the dynamic loader looks up"});
+    else
+        facts.push_back({"runtime library", outside_library_fact(library, nullptr)});
+    return facts;
 }

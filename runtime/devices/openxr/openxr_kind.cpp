@@ -7,6 +7,7 @@
 #include "core/panel.h"
 #include "core/say.h"
 #include "openxr_device.h"
+#include "openxr_files.h"
 
 static openxr_device& device_of(hmd_record& h) { return *static_cast<openxr_device*>(h.device); }
 static const openxr_device& device_of(const hmd_record& h) { return *static_cast<const openxr_device*>(h.device); }
@@ -81,7 +82,12 @@ static ovrEyeRenderDesc oxr_eye_desc(const hmd_record& h, int eye, ovrFovPort fo
     return panel_eye_render_desc(openxr_recommended_size(d), pixels_per_tan(d), eye, fov, back_buffer, ipd);
 }
 
+static std::vector<kind_fact> oxr_facts(const hmd_settings& s)
+{
+    return openxr_files_facts(setting_text(s, setting_openxr_loader), settings_table[setting_openxr_loader].name);
+}
+
 const device_kind openxr_kind = {
     "openxr", "OpenXR", oxr_open, oxr_close, nullptr, oxr_configure, oxr_begin_frame, oxr_eye_pose, oxr_end_frame,
-    oxr_recenter, oxr_fov_texture_size, oxr_eye_desc, nullptr,
+    oxr_recenter, oxr_fov_texture_size, oxr_eye_desc, nullptr, oxr_facts,
 };

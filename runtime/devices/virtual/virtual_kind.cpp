@@ -37,7 +37,19 @@ static bool open_virtual(hmd_record& h, int index)
 
 static void close_virtual(hmd_record&) {}
 
+// Its models by name, and the one VIREO_VIRTUAL_HMD chooses.
+static std::vector<kind_fact> virtual_facts(const hmd_settings& s)
+{
+    std::vector<kind_fact> facts;
+    for (int i = 0; i < virtual_model_count; i++)
+        facts.push_back({"model", virtual_models[i].name});
+    const char* name = setting_text(s, setting_virtual_hmd);
+    const virtual_model* chosen = name ? virtual_model_named(name) : &virtual_models[0];
+    facts.push_back({"model used", chosen ? chosen->name : virtual_models[0].name});
+    return facts;
+}
+
 const device_kind virtual_kind = {
     "virtual", "virtual HMD", open_virtual, close_virtual, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, virtual_facts,
 };

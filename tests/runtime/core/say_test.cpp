@@ -1,5 +1,6 @@
 // The runtime's one voice: a sink set in-process collects its lines instead of the console, whole,
-// escaped and each with its stream, from any thread; without one they reach the console again.
+// escaped and each with its stream, from any thread; without one they reach the console again, but
+// for the lines of why nothing was found, which only a sink gets.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -34,9 +35,11 @@ TEST(Say, ASinkCollectsTheLinesAndTheConsoleGetsThemBackWithoutOne)
     say_set_sink(collect, &c);
     setting_refuse(setting_head, "\x1b[2Jspin");  // a line of the runtime's own, with outside text in it
     say_progress("  panel %dx%d pixels", 1280, 800);
+    say_why("OpenHMD: none of the %d devices it lists is a headset", 4);
     say_set_sink(nullptr, nullptr);
     say_line("back on the console: %s", say_escaped("tab\there").c_str());
     say_progress("and %s", "progress");
+    say_why("kept %s", "quiet");
     EXPECT_EQ(capture_end(out), "and progress\n");
     EXPECT_EQ(capture_end(err), "back on the console: tab\\x09here\n");
 
@@ -44,6 +47,7 @@ TEST(Say, ASinkCollectsTheLinesAndTheConsoleGetsThemBackWithoutOne)
         {say_stream::line,
          "VIREO_HEAD: \"\\x1b[2Jspin\" is not a head source (still, mouse, scripted or replay:FILE); keeping the default"},
         {say_stream::progress, "  panel 1280x800 pixels"},
+        {say_stream::why, "OpenHMD: none of the 4 devices it lists is a headset"},
     };
     EXPECT_EQ(c.lines, expected);
 }

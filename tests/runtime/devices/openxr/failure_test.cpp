@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "support/app_run.h"
+#include "support/openxr_files.h"
 #include "standin_run.h"
 
 namespace {
@@ -103,48 +104,14 @@ TEST(OpenXRFailures, ClearLineOrFallbackAndStatusZero)
     }
 }
 
-// Files the OpenXR loader would be given are checked before it runs: a manifest that is a device
-// or a FIFO (the loader would read /dev/zero until the memory ran out, and wait on the FIFO for
-// good) or too large, a loader or a runtime library cut short (SIGBUS once mapped) or a FIFO, also
-// one named with a NUL in its name. Each
-// is refused at once with one line, and the program runs on the virtual HMD.
+// Files the OpenXR loader would be given are checked before it runs (the hostile files of
+// support/openxr_files.h): each is refused at once with one line, and the program runs on the
+// virtual HMD.
 TEST(OpenXRFailures, HostileFilesAreRefusedBeforeTheLoaderRuns)
 {
-    const std::string dir = make_temp_dir(), fifo = dir + "/fifo", cut = dir + "/cut.so", big = dir + "/big.json";
-    const std::string standin = VIREO_TEST_BIN "/openxr/libstandin_openxr.so";
-    ASSERT_TRUE(make_fifo(fifo));
-    ASSERT_TRUE(copy_cut_short(standin, cut));
-    auto manifest = [&](const std::string& name, const std::string& library, const std::string& tail = "") {
-        std::string path = dir + "/" + name;
-        EXPECT_TRUE(put_file(path, "{\"file_format_version\": \"1.0.0\", \"runtime\": {\"library_path\": \"" + library +
-                                       "\"}}\n" + tail));
-        return path;
-    };
-    manifest("big.json", standin, std::string(1 << 20, ' '));
-    const std::string cut_json = manifest("cut.json", cut), fifo_json = manifest("fifo.json", "./fifo");
-    const std::string nul_json = manifest("nul.json", "./fifo\\u0000.so");
-    const struct {
-        const char* name;
-        std::vector<std::string> env;
-        std::string line;
-    } cases[] = {
-        {"manifest /dev/zero", {"XR_RUNTIME_JSON=/dev/zero"}, "the runtime manifest /dev/zero is not a regular file"},
-        {"manifest a FIFO", {"XR_RUNTIME_JSON=" + fifo}, "the runtime manifest " + fifo + " is not a regular file"},
-        {"manifest too large", {"XR_RUNTIME_JSON=" + big},
-         "the runtime manifest " + big + " is larger than 1048576 bytes"},
-        {"runtime library cut short", {"XR_RUNTIME_JSON=" + cut_json},
-         "the runtime library " + cut + " (of the manifest " + cut_json +
-             ") is cut short: a segment reaches byte N of a file of N bytes"},
-        {"runtime library a FIFO", {"XR_RUNTIME_JSON=" + fifo_json},
-         "the runtime library " + dir + "/./fifo (of the manifest " + fifo_json + ") is not a regular file"},
-        // The loader would open the name up to the NUL: the line shows all of it, and why.
-        {"runtime library named with a NUL", {"XR_RUNTIME_JSON=" + nul_json},
-         "the runtime library " + dir + "/./fifo\\x00.so (of the manifest " + nul_json + ") is not a regular file"},
-        {"loader cut short", {"VIREO_OPENXR_LOADER=" + cut},
-         "the OpenXR loader " + cut + " is cut short: a segment reaches byte N of a file of N bytes"},
-        {"loader a FIFO", {"VIREO_OPENXR_LOADER=" + fifo}, "the OpenXR loader " + fifo + " is not a regular file"},
-    };
-    for (const auto& c : cases) {
+    hostile_files files;
+    ASSERT_TRUE(files.made);
+    for (const hostile_file_case& c : files.cases) {
         SCOPED_TRACE(c.name);
         standin_run r;
         ASSERT_TRUE(standin_start(r, c.env));
@@ -157,7 +124,6 @@ TEST(OpenXRFailures, HostileFilesAreRefusedBeforeTheLoaderRuns)
                   "OpenXR: " + c.line + "; the headset is not used\n" + device_error);
         standin_release(r);
     }
-    remove_tree(dir);
 }
 
 // A runtime that never shows the session gets frames without layers; one that ends it gets no

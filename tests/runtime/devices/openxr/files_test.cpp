@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devices/openxr/openxr_files.h"
+#include "support/openxr_files.h"
 #include "support/process.h"
 
 namespace {
@@ -53,78 +54,6 @@ bool make_folders(const std::string& base, const std::string& below)
             if (mkdir((base + below.substr(0, at)).c_str(), 0700) != 0 && errno != EEXIST)
                 return false;
     return true;
-}
-
-const std::string standin = VIREO_TEST_BIN "/openxr/libstandin_openxr.so";
-
-// The text with "@LIB@" standing for the stand-in runtime's path, and "@ESCAPED@" for the same
-// path written with JSON's escapes for its slashes.
-std::string with_standin(std::string text)
-{
-    std::string escaped = "\\u002f";
-    for (char c : standin.substr(1))
-        escaped += c == '/' ? std::string("\\/") : std::string(1, c);
-    for (const auto& [mark, path] : {std::pair<std::string, std::string>{"@LIB@", standin}, {"@ESCAPED@", escaped}})
-        for (size_t at; (at = text.find(mark)) != std::string::npos;)
-            text.replace(at, mark.size(), path);
-    return text;
-}
-
-std::string manifest_with(const std::string& runtime_members)
-{
-    return R"({"file_format_version": "1.0.0", "runtime": {)" + runtime_members + "}}";
-}
-
-struct manifest_case {
-    const char* name;
-    std::string text;     // with_standin is applied
-    bool taken;           // the loader goes on to the library
-    std::string library;  // what its library_path reads, when taken
-};
-
-// Manifests as the loader judges them, each the stand-in's when taken. The reader is jsoncpp with
-// its default settings, which take comments and trailing commas and ignore what follows the root.
-std::vector<manifest_case> manifest_cases()
-{
-    const std::string lib = R"("library_path": "@LIB@")";
-    const std::string sound = manifest_with(lib);
-    return {
-        {"sound", sound, true, standin},
-        {"trailing commas", R"({"file_format_version": "1.0.0", "runtime": {"library_path": "@LIB@",},})", true, standin},
-        {"text after the root", sound + "\n}} this is not JSON", true, standin},
-        {"a second root after the first", sound + R"( {"runtime": {"library_path": "/nonexistent.so"}})", true, standin},
-        {"comments", "// the runtime\n{\"file_format_version\": /* here */ \"1.0.0\", \"runtime\": {" + lib + "} // end\n}",
-         true, standin},
-        {"byte order mark", "\xef\xbb\xbf" + sound, true, standin},
-        {"escapes", manifest_with(R"("library_path": "@ESCAPED@")"), true, standin},
-        {"the last of two keys", manifest_with(R"("library_path": "/nonexistent.so", )" + lib), true, standin},
-        {"other members around it",
-         manifest_with(R"("name": "x", "n": [1, -2.5e3, true, null, {}], "functions": "none", )" + lib), true, standin},
-        {"an instance extension", manifest_with(lib + R"(, "instance_extensions": [{"name": "XR_x", "extension_version": 1}])"),
-         true, standin},
-        {"a format version with more after it", R"({"file_format_version": "1.0.0-rc1", "runtime": {)" + lib + "}}", true,
-         standin},
-        {"a NUL after the library's name", manifest_with(R"("library_path": "@LIB@\u0000.so")"), true,
-         standin + std::string(1, '\0') + ".so"},
-        {"format version 1.0", R"({"file_format_version": "1.0", "runtime": {)" + lib + "}}", false, ""},
-        {"format version 2.0.0", R"({"file_format_version": "2.0.0", "runtime": {)" + lib + "}}", false, ""},
-        {"format version as a number", R"({"file_format_version": 1, "runtime": {)" + lib + "}}", false, ""},
-        {"no format version", R"({"runtime": {)" + lib + "}}", false, ""},
-        {"no runtime", R"({"file_format_version": "1.0.0"})", false, ""},
-        {"the runtime a string", R"({"file_format_version": "1.0.0", "runtime": "@LIB@"})", false, ""},
-        {"the library a number", manifest_with(R"("library_path": 7)"), false, ""},
-        {"an instance extension that is no object", manifest_with(lib + R"(, "instance_extensions": [1])"), false, ""},
-        {"an array at the root", "[" + sound + "]", false, ""},
-        {"single quotes", R"({'file_format_version': '1.0.0', 'runtime': {'library_path': '@LIB@'}})", false, ""},
-        {"NaN", manifest_with(lib + R"(, "scale": NaN)"), false, ""},
-        {"an empty place in an array", manifest_with(lib + R"(, "list": [1,,2])"), false, ""},
-        {"a bad escape", manifest_with(R"("library_path": "\q")"), false, ""},
-        {"nested deeper than the reader goes", manifest_with(lib + ", \"deep\": " + std::string(1001, '[') +
-                                                             std::string(1001, ']')), false, ""},
-        {"cut off", R"({"file_format_version": "1.0.0", "runtime": {"library_path": "@LIB@)", false, ""},
-        {"empty", "", false, ""},
-        {"not JSON", "runtime = libx.so", false, ""},
-    };
 }
 
 TEST(OpenXRFiles, ReadsTheManifestAsTheLoaderDoes)
