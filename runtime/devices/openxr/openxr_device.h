@@ -65,6 +65,7 @@ struct openxr_device {
     bool begin_refused = false;              // xrBeginSession failed
     unsigned int fbo[2] = {0, 0};            // read and draw framebuffers of the copies
     GLXContext fbo_context = nullptr;        // the context they were made in
+    GLXContext copying = nullptr;            // the context of copies into swapchain images not yet waited for
 
     // The frame in progress.
     bool in_frame = false;

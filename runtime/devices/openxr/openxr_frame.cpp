@@ -175,6 +175,7 @@ static bool copy_eye(openxr_device& d, int eye, const ovrTexture& t)
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image, 0);
         glBlitFramebuffer(vp.Pos.x, vp.Pos.y, vp.Pos.x + vp.Size.w, vp.Pos.y + vp.Size.h, 0, 0, vp.Size.w, vp.Size.h,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        d.copying = glXGetCurrentContext();
     }
     detach(d);
     openxr_release(d, s);
@@ -239,8 +240,7 @@ static void submit(openxr_device& d, const ovrPosef pose[2], const ovrTexture te
     }
     if (!d.session)
         return;
-    // The runtime waits only for the session's context, not for the copies made on the program's.
-    glFinish();
+    openxr_finish_copies(d);
     XrFrameEndInfo info = xr_struct<XrFrameEndInfo>(XR_TYPE_FRAME_END_INFO);
     info.displayTime = d.frame.predictedDisplayTime;
     info.environmentBlendMode = d.blend;

@@ -70,6 +70,14 @@ unsigned int openxr_acquire(openxr_device& d, openxr_swapchain& s);
 
 void openxr_release(openxr_device& d, openxr_swapchain& s);
 
+// Waits for the copies into swapchain images, which OpenGL carries out after their calls return (on
+// llvmpipe, its own threads write them): the runtime waits only for its session's context, and a
+// swapchain destroyed under a copy takes the image's memory away while it is written (Monado's
+// client unmaps it). Only the context they were issued on can wait for them; it is current during
+// the frame end, where every copy is made.
+void openxr_finish_copies(openxr_device& d);
+
+// Destroys the swapchain once the copies into its images are done.
 void openxr_destroy_swapchain(openxr_device& d, openxr_swapchain& s);
 
 // The health-and-safety warning's panel image in its own swapchain (d.quad), made when the first

@@ -13,10 +13,19 @@
 #include "present/gl_state.h"
 #include "present/hsw.h"
 
+void openxr_finish_copies(openxr_device& d)
+{
+    if (d.copying && d.copying == glXGetCurrentContext())
+        glFinish();
+    d.copying = nullptr;
+}
+
 void openxr_destroy_swapchain(openxr_device& d, openxr_swapchain& s)
 {
-    if (s.handle)
+    if (s.handle) {
+        openxr_finish_copies(d);
         d.api.DestroySwapchain(s.handle);
+    }
     s = openxr_swapchain{};
 }
 
@@ -158,6 +167,7 @@ void openxr_make_warning_panel(openxr_device& d)
     if (openxr_make_swapchain(d, panel->w, panel->h, d.quad, "the headset shows no warning")) {
         if (unsigned int image = openxr_acquire(d, d.quad)) {
             upload_panel(image, panel);
+            d.copying = glXGetCurrentContext();
             openxr_release(d, d.quad);
             d.quad_refused = false;
         } else {

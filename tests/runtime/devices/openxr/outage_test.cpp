@@ -1,8 +1,9 @@
 // The program when its OpenXR runtime goes away under it, on the stand-in runtime whose fate the
-// test writes: the runtime gone and back, a session lost with the instance kept, a loss pending, a
-// runtime failure; the runtime back with another headset; quitting during the outage. One line when
-// the runtime is lost, one when it is back, tries at most once a second, every handle destroyed
-// once, and the window showing the room throughout.
+// test writes: the runtime gone and back, gone while an eye image is being copied into its
+// swapchain, a session lost with the instance kept, a loss pending, a runtime failure; the runtime
+// back with another headset; quitting during the outage. One line when the runtime is lost, one
+// when it is back, tries at most once a second, every handle destroyed once, and the window showing
+// the room throughout.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -83,6 +84,9 @@ struct loss {
 
 const loss losses[] = {
     {"the runtime gone", "gone 1", "XR_ERROR_INSTANCE_LOST", true},
+    // Its swapchains are destroyed while the copy into one may still be written: the stand-in ends
+    // the program if it is.
+    {"the runtime gone in an eye copy", "gone-at-release", "XR_ERROR_INSTANCE_LOST", true},
     {"the session lost, the instance kept", "session-lost", "XR_ERROR_SESSION_LOST", false},
     {"a loss pending", "loss-pending", "XR_SESSION_STATE_LOSS_PENDING", false},
     {"a runtime failure in the frame", "runtime-failure", "XR_ERROR_RUNTIME_FAILURE", false},
@@ -109,7 +113,7 @@ TEST(OpenXROutage, EachLossIsWaitedOutAndTheFramesGoToTheRuntimeAgain)
             // Tries while it is away: some, and never more than one a second.
             auto since = std::chrono::steady_clock::now();
             size_t refused_before = lines_matching(standin_read(r), "instance refused.*");
-            ASSERT_TRUE(standin_wait_lines(r, "instance refused", refused_before + 2));
+            ASSERT_TRUE(standin_wait_lines(r, "instance refused", refused_before + 2)) << child_stderr(r.c);
             expect_room_in_window("while the runtime is gone");
             ASSERT_TRUE(standin_control(r, std::string("back ") + l.fate));
             ASSERT_TRUE(wait_for_line(r, back_line, n));

@@ -408,8 +408,10 @@ TEST(MonadoService, KilledAndStartedAgainTwiceUnderTheRunningProgram)
         ASSERT_TRUE(child_wait_output(r.c, lost_line, 20, true, round)) << program_lines(child_stderr(r.c));
         const std::string tried = "Failed to connect to monado service process";
         size_t tries = occurrences(child_stderr(r.c), tried);
-        ASSERT_TRUE(child_wait_output(r.c, tried, 20, true, tries + 2)) << "no tries while the service is away";
-        ASSERT_TRUE(child_running(r.c));
+        ASSERT_TRUE(child_wait_output(r.c, tried, 20, true, tries + 2))
+            << "no tries while the service is away; the program's status " << child_exit_code(r.c) << "\n"
+            << program_lines(child_stderr(r.c));
+        ASSERT_TRUE(child_running(r.c)) << "status " << child_exit_code(r.c);
         ASSERT_TRUE(service_start(r.service, as_service.service, {})) << child_stderr(r.service.c);
         auto back = std::chrono::steady_clock::now();
         ASSERT_TRUE(child_wait_output(r.c, back_line, 30, true, round)) << program_lines(child_stderr(r.c));

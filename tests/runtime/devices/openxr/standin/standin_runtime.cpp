@@ -35,21 +35,28 @@
 //                             runs; its first word counts, and it is read at every xrCreateInstance,
 //                             xrPollEvent and xrWaitFrame. "gone": the runtime went away, as a service
 //                             that stopped: the instance there is lost (its calls and its session's
-//                             give XR_ERROR_INSTANCE_LOST) and no new one is made; "other": it is back
-//                             with another headset (eye images of 480x520), "other-fov": with one of
-//                             the same eye images and wider fields of view; anything else: it is
-//                             there as usual. Taken once, when FILE changes to them: "session-lost"
-//                             (the session's calls give XR_ERROR_SESSION_LOST), "loss-pending"
-//                             (XR_SESSION_STATE_LOSS_PENDING, its calls working on),
-//                             "runtime-failure" (the session's frame calls give
-//                             XR_ERROR_RUNTIME_FAILURE). Words after the first make a new change of
-//                             the same one.
+//                             give XR_ERROR_INSTANCE_LOST) and no new one is made; "gone-at-release":
+//                             gone as well, the instance lost at the next xrReleaseSwapchainImage,
+//                             which says so while the application's copy into the image may still
+//                             run; "other": it is back with another headset (eye images of
+//                             480x520), "other-fov": with one of the same eye images and wider
+//                             fields of view; anything else: it is there as usual. Taken once, when
+//                             FILE changes to them: "session-lost" (the session's calls give
+//                             XR_ERROR_SESSION_LOST), "loss-pending" (XR_SESSION_STATE_LOSS_PENDING,
+//                             its calls working on), "runtime-failure" (the session's frame calls
+//                             give XR_ERROR_RUNTIME_FAILURE). Words after the first make a new change
+//                             of the same one.
+//
+// A swapchain destroyed while the application's OpenGL commands still write into one of its images
+// ends the process with a line that says so, as with Monado, whose client unmaps the image's memory
+// there under the writes (see writes_done).
 //
 // The loader always hands out its own xrDestroyInstance; to show an application a runtime without
 // one, the stand-in can itself be loaded as the loader: it exports xrGetInstanceProcAddr too.
 #define XR_USE_GRAPHICS_API_OPENGL
 #define XR_USE_PLATFORM_XLIB
 #define XR_USE_TIMESPEC
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -120,6 +127,7 @@ struct XrSwapchain_T {
     int released = -1;             // the last released image
     std::vector<unsigned char> read_back;  // RGB rows bottom-up, of the last submitted image
     bool quad = false;             // submitted in a quad layer
+    GLsync written = nullptr;      // after the application's commands up to its last release
 };
 struct XrSession_T {
     // The OpenGL context and drawable of the application's binding, and the context's X id.
@@ -207,6 +215,7 @@ static void change_state(XrSessionState s);
 
 static std::string control_text;  // FILE's content when last read
 static bool hangs_when_made;      // gone-then-hang: gone, and the next instance hangs
+static bool lost_at_release;      // gone-at-release: the next release loses the instance
 
 static std::string control_word()
 {
@@ -216,7 +225,10 @@ static std::string control_word()
     return control_text.substr(start, control_text.find_first_of(" \t\n", start) - start);
 }
 
-static bool runtime_gone() { return control_word() == "gone" || hangs_when_made; }
+static bool runtime_gone()
+{
+    return control_word() == "gone" || control_word() == "gone-at-release" || hangs_when_made;
+}
 static bool other_headset() { return control_word() == "other"; }  // "other-fov" only in eye_fov
 
 // Reads FILE, and takes what a change brings.
@@ -237,6 +249,7 @@ static void follow_control()
     log_line("control %s", word.c_str());
     if (word == "gone" && the_instance)
         the_instance->lost = true;
+    lost_at_release = word == "gone-at-release" && the_instance;
     if (!the_session)
         return;
     if (word == "session-lost") {
@@ -687,10 +700,37 @@ static XrResult create_session(XrInstance instance, const XrSessionCreateInfo* i
     return XR_SUCCESS;
 }
 
+// Monado's OpenGL client imports each image's memory from its compositor and unmaps it when the
+// swapchain is destroyed, at once: the application's commands still writing into the image (on
+// llvmpipe, its threads) then fault, in the application's process. The stand-in's images are plain
+// textures, which OpenGL keeps while in use, so it asks the fence of the last release instead, on the
+// application's context (current in the call) or else its own, which shares the application's objects.
+static void writes_done(XrSwapchain_T* s, const char* call)
+{
+    if (!s->written)
+        return;
+    GLenum status = glClientWaitSync(s->written, 0, 0);
+    glDeleteSync(s->written);
+    s->written = nullptr;
+    if (status != GL_TIMEOUT_EXPIRED)
+        return;
+    fprintf(stderr, "standin: %s: the application's OpenGL commands still write into an image of swapchain %d; a "
+                    "runtime that unmaps the image's memory here ends the process\n",
+            call, s->number);
+    log_line("writes unfinished in %s", call);
+    fflush(nullptr);
+    _exit(1);
+}
+
 // Frees a swapchain and its textures, on the session's context.
 static void delete_images(const XrSession_T* session, XrSwapchain_T* s, const char* call)
 {
-    on_session_context(session, call, [&] { glDeleteTextures((GLsizei)s->images.size(), s->images.data()); });
+    if (glXGetCurrentContext())
+        writes_done(s, call);
+    on_session_context(session, call, [&] {
+        writes_done(s, call);
+        glDeleteTextures((GLsizei)s->images.size(), s->images.data());
+    });
     delete s;
 }
 
@@ -1064,10 +1104,27 @@ static XrResult wait_image(XrSwapchain s, const XrSwapchainImageWaitInfo* info)
     return XR_SUCCESS;
 }
 
+// A fence after what the application has asked of OpenGL so far, on its context, which is current in
+// its frame calls: its copy into the image is done once the fence is.
+static void fence_writes(XrSwapchain_T* s)
+{
+    if (!glXGetCurrentContext())
+        return;
+    if (s->written)
+        glDeleteSync(s->written);
+    s->written = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
 static XrResult release_image(XrSwapchain s, const XrSwapchainImageReleaseInfo*)
 {
     if (!s)
         return XR_ERROR_HANDLE_INVALID;
+    fence_writes(s);
+    if (lost_at_release && the_instance) {
+        lost_at_release = false;
+        the_instance->lost = true;
+        log_line("lost in xrReleaseSwapchainImage");
+    }
     if (XrResult r = frame_usable(the_session))
         return r;
     if (s->waited < 0)
